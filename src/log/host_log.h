@@ -1,0 +1,41 @@
+// The host's log callback: stored once by initialize, read by every host log call.
+// hostLog passes the format and its arguments straight to the callback, as the host
+// formats them itself; nothing is formatted here when no callback is set.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "q7prefs/host_api.h"
+
+namespace q7::hostlog {
+
+inline constexpr int32_t kTrace = 10;
+inline constexpr int32_t kDebug = 20;
+inline constexpr int32_t kInfo = 30;
+inline constexpr int32_t kWarn = 40;
+inline constexpr int32_t kError = 50;
+
+inline constexpr char16_t kTag[] = u"Q7PrefsCoreExt";
+
+// The process-wide callback variable (null until initialize stores one).
+std::atomic<HostLogCallback>& callbackSlot();
+
+inline void setCallback(HostLogCallback cb) { callbackSlot().store(cb, std::memory_order_release); }
+inline HostLogCallback callback() { return callbackSlot().load(std::memory_order_acquire); }
+
+// One call of the host's log callback with the extension's tag and the given component.
+template <typename... Args>
+void logWithComponent(int32_t level, const char16_t* component, const char16_t* format,
+                      Args... args) {
+    if (HostLogCallback cb = callback()) {
+        cb(level, kTag, component, u"", u"", format, args...);
+    }
+}
+
+template <typename... Args>
+void log(int32_t level, const char16_t* format, Args... args) {
+    logWithComponent(level, u"", format, args...);
+}
+
+}  // namespace q7::hostlog

@@ -1,0 +1,225 @@
+#include "util/wide_format.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "util/utf.h"
+
+namespace q7::fmt {
+namespace {
+
+// Appends to a bounded buffer or to a string; one sink type for both entry points.
+class Sink {
+public:
+    Sink(char16_t* buf, size_t capacity) : buf_(buf), cap_(capacity) {}
+    explicit Sink(NativeString* out) : out_(out) {}
+
+    void put(char16_t c) {
+        if (out_) {
+            out_->push_back(c);
+        } else if (cap_ > 0 && len_ + 1 < cap_) {
+            buf_[len_++] = c;
+        }
+    }
+    void put(const char16_t* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) put(s[i]);
+    }
+    void putAscii(const char* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) put(static_cast<char16_t>(static_cast<unsigned char>(s[i])));
+    }
+    void padTo(size_t have, int width, char16_t fill) {
+        for (size_t i = have; width > 0 && i < static_cast<size_t>(width); ++i) put(fill);
+    }
+    size_t finish() {
+        if (out_) return out_->size();
+        if (cap_ > 0) buf_[len_] = 0;
+        return len_;
+    }
+
+private:
+    char16_t* buf_ = nullptr;
+    size_t cap_ = 0;
+    size_t len_ = 0;
+    NativeString* out_ = nullptr;
+};
+
+struct Spec {
+    bool left = false;
+    bool plus = false;
+    bool space = false;
+    bool alt = false;
+    bool zero = false;
+    int width = -1;
+    int precision = -1;
+    int length = 0;  // 0 none, 'h', 'l', 'L' (ll), 'z'
+};
+
+void putString(Sink& sink, const Spec& spec, const char16_t* s) {
+    static const char16_t kNull[] = u"(null)";
+    if (!s) s = kNull;
+    size_t n = 0;
+    while (s[n] && (spec.precision < 0 || n < static_cast<size_t>(spec.precision))) ++n;
+    if (!spec.left) sink.padTo(n, spec.width, u' ');
+    sink.put(s, n);
+    if (spec.left) sink.padTo(n, spec.width, u' ');
+}
+
+// Integers and pointers go through the C library with an ASCII spec, then widen.
+void putNumber(Sink& sink, const Spec& spec, char conv, va_list& args) {
+    char f[32];
+    size_t k = 0;
+    f[k++] = '%';
+    if (spec.left) f[k++] = '-';
+    if (spec.plus) f[k++] = '+';
+    if (spec.space) f[k++] = ' ';
+    if (spec.alt) f[k++] = '#';
+    if (spec.zero) f[k++] = '0';
+    f[k++] = '*';
+    f[k++] = '.';
+    f[k++] = '*';
+    char text[128];
+    int n = 0;
+    const int width = spec.width < 0 ? 0 : spec.width;
+    const int precision = spec.precision;
+    if (conv == 'p') {
+        f[k++] = 'p';
+        f[k] = 0;
+        n = std::snprintf(text, sizeof text, f, width, precision, va_arg(args, void*));
+    } else {
+        const bool isSigned = conv == 'd' || conv == 'i';
+        f[k++] = 'j';
+        f[k++] = conv == 'i' ? 'd' : conv;
+        f[k] = 0;
+        if (isSigned) {
+            intmax_t v = 0;
+            switch (spec.length) {
+                case 'l': v = va_arg(args, long); break;
+                case 'L': v = va_arg(args, long long); break;
+                case 'z': v = static_cast<intmax_t>(va_arg(args, ptrdiff_t)); break;
+                case 'h': v = static_cast<short>(va_arg(args, int)); break;
+                default: v = va_arg(args, int); break;
+            }
+            n = std::snprintf(text, sizeof text, f, width, precision, v);
+        } else {
+            uintmax_t v = 0;
+            switch (spec.length) {
+                case 'l': v = va_arg(args, unsigned long); break;
+                case 'L': v = va_arg(args, unsigned long long); break;
+                case 'z': v = va_arg(args, size_t); break;
+                case 'h': v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
+                default: v = va_arg(args, unsigned); break;
+            }
+            n = std::snprintf(text, sizeof text, f, width, precision, v);
+        }
+    }
+    if (n > 0) sink.putAscii(text, std::min(static_cast<size_t>(n), sizeof text - 1));
+}
+
+size_t run(Sink& sink, const char16_t* format, va_list args) {
+    if (!format) return sink.finish();
+    va_list ap;
+    va_copy(ap, args);
+    for (const char16_t* p = format; *p; ++p) {
+        if (*p != u'%') {
+            sink.put(*p);
+            continue;
+        }
+        const char16_t* start = p++;
+        Spec spec;
+        for (;; ++p) {
+            if (*p == u'-') spec.left = true;
+            else if (*p == u'+') spec.plus = true;
+            else if (*p == u' ') spec.space = true;
+            else if (*p == u'#') spec.alt = true;
+            else if (*p == u'0') spec.zero = true;
+            else break;
+        }
+        if (*p == u'*') {
+            spec.width = va_arg(ap, int);
+            if (spec.width < 0) spec.left = true, spec.width = -spec.width;
+            ++p;
+        } else {
+            while (*p >= u'0' && *p <= u'9') spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p++ - u'0');
+        }
+        if (*p == u'.') {
+            ++p;
+            spec.precision = 0;
+            if (*p == u'*') {
+                spec.precision = va_arg(ap, int);
+                ++p;
+            } else {
+                while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision * 10 + (*p++ - u'0');
+            }
+        }
+        if (*p == u'h') {
+            spec.length = 'h', ++p;
+        } else if (*p == u'l') {
+            ++p;
+            spec.length = 'l';
+            if (*p == u'l') spec.length = 'L', ++p;
+        } else if (*p == u'z') {
+            spec.length = 'z', ++p;
+        }
+        switch (*p) {
+            case u'%': sink.put(u'%'); break;
+            case u's':
+                if (spec.length == 'h') {
+                    const char* s = va_arg(ap, const char*);
+                    const NativeString w = s ? utf::toNative(s) : NativeString(u"(null)");
+                    Spec plain = spec;
+                    putString(sink, plain, w.c_str());
+                } else {
+                    putString(sink, spec, va_arg(ap, const char16_t*));
+                }
+                break;
+            case u'c': {
+                const char16_t c[2] = {static_cast<char16_t>(va_arg(ap, int)), 0};
+                Spec one = spec;
+                one.precision = -1;
+                if (!one.left) sink.padTo(1, one.width, u' ');
+                sink.put(c[0]);
+                if (one.left) sink.padTo(1, one.width, u' ');
+                break;
+            }
+            case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': case u'p':
+                putNumber(sink, spec, static_cast<char>(*p), ap);
+                break;
+            case 0:
+                // A lone '%' at the end is written as it stands.
+                sink.put(start, static_cast<size_t>(p - start));
+                va_end(ap);
+                return sink.finish();
+            default:
+                // Unknown conversions are written as they stand, consuming nothing.
+                sink.put(start, static_cast<size_t>(p - start + 1));
+                break;
+        }
+    }
+    va_end(ap);
+    return sink.finish();
+}
+
+}  // namespace
+
+size_t formatWide(char16_t* buf, size_t capacity, const char16_t* format, va_list args) {
+    Sink sink(buf, capacity);
+    return run(sink, format, args);
+}
+
+NativeString vformatWideString(const char16_t* format, va_list args) {
+    NativeString out;
+    Sink sink(&out);
+    run(sink, format, args);
+    return out;
+}
+
+NativeString formatWideString(const char16_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    NativeString out = vformatWideString(format, args);
+    va_end(args);
+    return out;
+}
+
+}  // namespace q7::fmt
