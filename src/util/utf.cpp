@@ -37,8 +37,13 @@ void appendUtf16(NativeString& out, char32_t cp) {
 
 bool toUtf8(NativeStringView in, std::string& out) {
     std::string result;
-    result.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
+    result.resize(in.size());
+    // ASCII runs are copied unit for unit; the general loop takes over at the first other unit.
+    size_t i = 0;
+    for (; i < in.size() && in[i] != 0 && in[i] < 0x80; ++i) result[i] = static_cast<char>(in[i]);
+    result.resize(i);
+    if (i < in.size() && in[i] != 0) result.reserve(in.size() + (in.size() - i) * 2);
+    for (; i < in.size(); ++i) {
         char32_t u = in[i];
         if (u == 0) break;
         if (u >= 0xD800 && u <= 0xDBFF) {
@@ -59,8 +64,12 @@ bool toUtf8(NativeStringView in, std::string& out) {
 
 bool toNative(std::string_view in, NativeString& out) {
     NativeString result;
-    result.reserve(in.size());
+    result.resize(in.size());
     size_t i = 0;
+    for (; i < in.size() && in[i] != 0 && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
+        result[i] = static_cast<char16_t>(in[i]);
+    }
+    result.resize(i);
     while (i < in.size()) {
         const unsigned char b = static_cast<unsigned char>(in[i]);
         if (b == 0) break;

@@ -16,8 +16,15 @@ namespace fs = std::filesystem;
 namespace q7test {
 
 ThrowawayHome::ThrowawayHome() {
-    std::string base = fs::temp_directory_path().string();
-    if (const char* outer = std::getenv("Q7_TEST_TMP_BASE")) base = outer;
+    // The first home remembers the outer temp folder, since TMPDIR then points inside it.
+    std::string base;
+    if (const char* outer = std::getenv("Q7_TEST_TMP_BASE")) {
+        base = outer;
+    } else {
+        std::error_code ec;
+        base = fs::temp_directory_path(ec).string();
+        if (ec || base.empty()) base = "/tmp";
+    }
     std::string tmpl = base + "/q7test-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');

@@ -1,0 +1,19 @@
+// The conversions underneath the logged families (StringUtils, Utilities): the silent
+// conversions of util/utf.h, telling how they failed. Nothing throws; on failure the
+// output keeps its earlier content.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "util/native_string.h"
+
+namespace q7::conv {
+
+enum class Status { Ok, NoMemory, Failed };
+
+// Input ends at its first NUL; the result is assigned to out.
+Status toUtf8(NativeStringView in, std::string& out) noexcept;
+Status toNative(std::string_view in, NativeString& out) noexcept;
+
+}  // namespace q7::conv

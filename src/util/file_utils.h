@@ -1,0 +1,38 @@
+// Utilities: the file operations of the secure value store: directory paths, existence,
+// deletion (clearing a read-only attribute when allowed), durable copies, attributes,
+// the user's application-data folders, and the "_bkp" backup and its restore. Each one
+// reports by its result and writes its own lines to the file logger (tag "Utilities";
+// setFileAttributesToDefault uses "VLT"). The path separator is "/"; removeDiscriminator
+// also strips trailing backslashes. Nothing throws.
+#pragma once
+
+#include <string>
+
+#include "util/native_string.h"
+
+namespace Utilities {
+
+// True when the folder exists afterwards (missing parents are created 0700).
+bool createDirectoryPath(const NativeString& directoryPath);
+bool fileExists(const NativeString& path);
+// True when the file is gone, also when it never existed.
+bool deleteFile(const NativeString& path, bool allowClearReadOnly);
+bool deleteFileUTF8(const std::string& path);
+bool getLocalAppDataPath(NativeString& out);
+bool getRoamingAppDataPath(NativeString& out);
+// Drops the last component in place ("/a/b" -> "/a", "b" -> ""); false for "" and "/".
+bool removeFileSpec(NativeString& path);
+// Replaces destination with a copy of source, flushed to disk, with normal attributes.
+bool utilCopySrcFileToDstFile(const NativeString& source, const NativeString& destination);
+// Gives the current user full access to the path (owner rwx on a folder, rw on a file).
+bool acquirePermission(const NativeString& path);
+// Removes every trailing "/" or "\" in place (a lone root "/" stays).
+bool removeDiscriminator(std::string& path);
+// Moves path to path + "_bkp" (replacing an older backup); true also when path is missing.
+bool createBackupFile(const std::string& path, std::string& backupPath);
+// Moves the backup back; fails when something exists at a full source path.
+bool restoreBackupFile(const std::string& backupPath, const std::string& sourcePath);
+// 0 on success (also for a missing file), -1 on failure.
+int setFileAttributesToDefault(const std::string& path);
+
+}  // namespace Utilities

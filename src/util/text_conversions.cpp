@@ -1,0 +1,69 @@
+#include "util/text_conversions.h"
+
+#include "platform/last_error.h"
+#include "util/checked_conversion.h"
+
+namespace Utilities {
+namespace {
+
+// Message hooks for the file logger (print family, tag "Utilities"). Each comment gives
+// the level and the exact text; "\n" is a line feed at the end of the text.
+
+// INFO "Failed to convert wide path to multibyte::%d \n" with the last OS error.
+void reportWideToMultiByteFailure([[maybe_unused]] int lastError) {}
+
+// FATAL "Error allocating memory\n" (multiByteToWide and charArrayToWide).
+void reportAllocationFailure() {}
+
+// INFO "Failed to convert multibyte to wide :%d\n" with the last OS error.
+void reportMultiByteToWideFailure([[maybe_unused]] int lastError) {}
+
+// WARN "Input Array is null, can't convert \n"
+void reportNullInputArray() {}
+
+// INFO "Failed to convert multibyte to wide \n"
+void reportCharArrayConversionFailure() {}
+
+}  // namespace
+
+bool wideToMultiByte(const NativeString& in, std::string& out) {
+    if (q7::conv::toUtf8(in, out) == q7::conv::Status::Ok)
+        return true;
+    // This family has one message for every failure, running out of memory included.
+    reportWideToMultiByteFailure(q7::platform::lastError());
+    return false;
+}
+
+bool multiByteToWide(const std::string& in, NativeString& out) {
+    switch (q7::conv::toNative(in, out)) {
+        case q7::conv::Status::Ok:
+            return true;
+        case q7::conv::Status::NoMemory:
+            reportAllocationFailure();
+            return false;
+        case q7::conv::Status::Failed:
+            break;
+    }
+    reportMultiByteToWideFailure(q7::platform::lastError());
+    return false;
+}
+
+bool charArrayToWide(const char* maybeNull, NativeString& out) {
+    if (!maybeNull) {
+        reportNullInputArray();
+        return false;
+    }
+    switch (q7::conv::toNative(maybeNull, out)) {
+        case q7::conv::Status::Ok:
+            return true;
+        case q7::conv::Status::NoMemory:
+            reportAllocationFailure();
+            return false;
+        case q7::conv::Status::Failed:
+            break;
+    }
+    reportCharArrayConversionFailure();
+    return false;
+}
+
+}  // namespace Utilities
