@@ -1,1 +1,62 @@
-int main() { return 2; }
+// prefs-host: loads the preferences extension, initializes it from the flags, runs one
+// verb against it and finalizes it. See --help.
+#include <iostream>
+
+#include "extension_library.h"
+#include "help.h"
+#include "host_callbacks.h"
+#include "options.h"
+#include "session.h"
+#include "util/utf.h"
+#include "verbs.h"
+
+using namespace prefshost;
+
+namespace {
+
+int usageError(const std::string& problem) {
+    std::cerr << "prefs-host: " << problem << "\n";
+    return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    options.library = Q7_DEFAULT_LIBRARY;
+    std::string problem;
+    if (!parseOptions(argc, argv, options, problem))
+        return usageError(problem);
+    if (options.help) {
+        printHelp(std::cout);
+        return kExitOk;
+    }
+    if (!checkVerbWords(options.words, problem))
+        return usageError(problem);
+
+    ExtensionLibrary library;
+    if (!library.open(options.library, problem))
+        return usageError(problem);
+
+    configureHostCallbacks(
+        {options.verbose, options.hasRelative, options.relativeName, options.relativeVersion});
+    const HostInitRecord record = hostInitRecord();
+    const NativeString commandLine = q7::utf::toNative(commandLineDocument(options));
+
+    Session session(library, {options.appletId, options.appletVersion, options.instanceId});
+    if (const int ready = library.initialize(commandLine.c_str(), &record); ready != 1) {
+        std::cerr << "prefs-host: initialize returned " << ready << "\n";
+        session.noteFailure();
+    }
+    runVerbWords(session, options.words);
+    if (const int done = library.finalize(u"prefs-host"); done != 1) {
+        std::cerr << "prefs-host: finalize returned " << done << "\n";
+        session.noteFailure();
+    }
+    if (const size_t left = unreleasedReplies(); left != 0) {
+        std::cerr << "prefs-host: the extension did not release " << left << " host replies\n";
+        session.noteFailure();
+    }
+    std::cout.flush();
+    return session.exitStatus();
+}

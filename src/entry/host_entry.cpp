@@ -1,0 +1,90 @@
+#include "entry/host_entry.h"
+
+#include <algorithm>
+#include <new>
+
+#include "entry/message_record.h"
+#include "entry/message_result.h"
+#include "entry/process_message_manager.h"
+#include "log/host_log.h"
+#include "log/utility_log.h"
+
+namespace q7::entry {
+namespace {
+
+bool hasAllTexts(const HostMessage& message) {
+    const q7_char* const texts[] = {
+        message.targetKind,       message.targetAppletId, message.targetAppletVersion,
+        message.targetInstanceId, message.sourceAppletId, message.sourceAppletVersion,
+        message.sourceInstanceId, message.methodName,     message.arguments};
+    return std::all_of(std::begin(texts), std::end(texts),
+                       [](const q7_char* text) { return text != nullptr; });
+}
+
+// A static answer as is; an empty one as the static empty text; else an allocated copy.
+const q7_char* toHostAnswer(const MessageResult& answer, ReleaseFn* releaseOut) {
+    if (answer.staticText)
+        return answer.staticText;
+    if (answer.text.empty())
+        return kAnswerEmpty;
+    const size_t size = answer.text.size() + 1;
+    auto* copy = new q7_char[size];
+    std::copy_n(answer.text.c_str(), size, copy);
+    if (releaseOut)
+        *releaseOut = &releaseAnswer;
+    return copy;
+}
+
+}  // namespace
+
+bool releaseAnswer(const q7_char* text) {
+    delete[] text;
+    return true;
+}
+
+int hostInitialize(ProcessorAccess singleton, const q7_char* commandLine,
+                   const HostInitRecord* record) {
+    if (!commandLine || !record)
+        return 0;
+    try {
+        hostlog::setCallback(record->logCallback);
+        // From now on the utilities log through the host, not through an earlier logger.
+        utillog::setUtilityLogger(nullptr);
+        hostlog::log(hostlog::kInfo, u"Initialize called: %s", commandLine);
+        return singleton().initialize(commandLine, *record);
+    } catch (...) {
+        return 0;
+    }
+}
+
+const q7_char* hostProcessMessage(ProcessorAccess singleton, const HostMessage* message,
+                                  ReleaseFn* releaseOut) {
+    if (releaseOut)
+        *releaseOut = nullptr;
+    if (!message || !hasAllTexts(*message))
+        return kAnswerInvalidArguments;
+    try {
+        const MessageRecord record(*message);
+        MessageResult answer;
+        singleton().dispatch(record, answer);
+        return toHostAnswer(answer, releaseOut);
+    } catch (...) {
+        // Out of memory or a throwing handler: nothing allocated reaches the host.
+        if (releaseOut)
+            *releaseOut = nullptr;
+        return kAnswerFailure;
+    }
+}
+
+int hostFinalize(ProcessorAccess singleton, const q7_char* text) {
+    if (!text)
+        return 0;
+    try {
+        hostlog::log(hostlog::kInfo, u"Finalize called: %s", text);
+        return singleton().finalize(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace q7::entry

@@ -1,0 +1,27 @@
+// The logic of the three exports, apart from their C shims so tests can drive it with a
+// processor of their own. Each takes the accessor of the processor singleton, called only
+// once the arguments passed their check. No exception leaves these functions.
+//   hostInitialize:     stores the host's log callback, then the singleton's initialize.
+//   hostProcessMessage: copies the message, routes it and turns the answer into a static
+//                       text (release slot null) or an allocated copy with releaseAnswer.
+//   hostFinalize:       the singleton's finalize.
+#pragma once
+
+#include "q7prefs/host_api.h"
+
+class ProcessMessageManager;
+
+namespace q7::entry {
+
+using ProcessorAccess = ProcessMessageManager& (*)();
+
+int hostInitialize(ProcessorAccess singleton, const q7_char* commandLine,
+                   const HostInitRecord* record);
+const q7_char* hostProcessMessage(ProcessorAccess singleton, const HostMessage* message,
+                                  ReleaseFn* releaseOut);
+int hostFinalize(ProcessorAccess singleton, const q7_char* text);
+
+// The release function of allocated answers: frees text (null is ignored), returns true.
+bool releaseAnswer(const q7_char* text);
+
+}  // namespace q7::entry

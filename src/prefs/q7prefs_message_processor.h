@@ -1,0 +1,24 @@
+// Q7PrefsMessageProcessor: the extension's only message processor and the singleton the
+// exports hand every message to. initialize runs the base (applet identity, host context)
+// and registers the preference methods in the method table; finalize lets go of the
+// preference state and, unlike the base, returns 1.
+#pragma once
+
+#include "entry/process_message_manager.h"
+
+class Q7PrefsMessageProcessor : public ProcessMessageManager {
+  public:
+    int initialize(NativeStringView commandLine, const HostInitRecord& hostInitRecord) override;
+    int finalize(NativeStringView text) override;
+
+  private:
+    // Adds each method with its handler (null target) to the method table.
+    void registerHandlers();
+};
+
+namespace q7::prefs {
+
+// The singleton, built on first use (thread-safe) and destroyed at unload.
+ProcessMessageManager& messageProcessor();
+
+}  // namespace q7::prefs

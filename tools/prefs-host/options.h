@@ -1,0 +1,30 @@
+// The command line of prefs-host: flags first, then a verb and its arguments.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace prefshost {
+
+struct HostOptions {
+    std::string library;  // the extension to load
+    std::string appletId;
+    std::string appletVersion;
+    std::string instanceId;
+    std::string appletDir;
+    std::string highDpi;
+    bool hasRelative = false;
+    std::string relativeName;
+    std::string relativeVersion;
+    bool verbose = false;
+    bool help = false;
+    std::vector<std::string> words;  // the verb and its arguments
+};
+
+// False with a reason for an unknown flag or a flag without its value.
+bool parseOptions(int argc, char** argv, HostOptions& options, std::string& problem);
+
+// The CommandLineArguments document initialize receives, values XML-escaped (UTF-8).
+std::string commandLineDocument(const HostOptions& options);
+
+}  // namespace prefshost

@@ -1,0 +1,65 @@
+// run FILE|-: a session of requests, one a line, one answer a line, in this process.
+// "METHOD<TAB>ARGUMENTS" sends a message; a line without a tab is a verb command line;
+// empty lines and lines starting with # are skipped.
+#include <fstream>
+#include <iostream>
+
+#include "command_words.h"
+#include "verbs.h"
+
+namespace prefshost {
+namespace {
+
+void runRequestLine(Session& session, const std::string& line) {
+    if (const auto tab = line.find('\t'); tab != std::string::npos) {
+        session.sendAndPrint(std::string_view(line).substr(0, tab),
+                             std::string_view(line).substr(tab + 1));
+        return;
+    }
+    std::vector<std::string> words;
+    if (!splitCommandWords(line, words)) {
+        session.reportUsageError("a double quote is left open");
+        return;
+    }
+    // A request file that ran itself would never end.
+    if (!words.empty() && words.front() == "run") {
+        session.reportUsageError("run cannot be used inside a request file");
+        return;
+    }
+    runVerbWords(session, words);
+}
+
+void runRequests(Session& session, std::istream& in, const std::string& name) {
+    std::string line;
+    for (long number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == '#')
+            continue;
+        session.setLocation(name + ":" + std::to_string(number));
+        runRequestLine(session, line);
+    }
+    session.setLocation({});
+}
+
+VerbStatus runRun(Session& session, const std::vector<std::string>& args) {
+    const std::string& source = args[0];
+    const bool wasOneLine = session.oneLineAnswers();
+    session.setOneLineAnswers(true);
+    if (source == "-") {
+        runRequests(session, std::cin, "stdin");
+    } else if (std::ifstream file(source); file) {
+        runRequests(session, file, source);
+    } else {
+        session.reportUsageError("cannot read " + source);
+    }
+    session.setOneLineAnswers(wasOneLine);
+    return VerbStatus::Done;
+}
+
+const VerbRegistration kRun{{"run", "run FILE|-",
+                             "Runs the requests of FILE (- for stdin), one answer a line.", 1, 1,
+                             runRun}};
+
+}  // namespace
+}  // namespace prefshost
