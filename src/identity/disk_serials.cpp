@@ -1,0 +1,105 @@
+#include "identity/disk_serials.h"
+
+#include <mutex>
+#include <string>
+
+#include "log/print.h"
+#include "platform/com.h"
+#include "platform/disk_drives.h"
+#include "platform/system_info.h"
+#include "util/utf.h"
+
+namespace q7::identity {
+namespace {
+
+namespace com = platform::com;
+namespace disks = platform::disks;
+
+constexpr const char* kTag = "VLT";
+
+struct SerialList {
+    std::mutex mutex;
+    std::vector<NativeString> serials;
+};
+
+SerialList& serialList() {
+    static SerialList list;
+    return list;
+}
+
+unsigned hex(com::HRESULT hr) {
+    return static_cast<unsigned>(hr);
+}
+
+// The drive query; appends to serials. Runs with the list's lock held.
+bool queryDriveSerials(bool usb, std::vector<NativeString>& serials) {
+    com::HRESULT hr = com::initialize(com::Apartment::MultiThreaded);
+    if (hr != com::S_OK && hr != com::S_FALSE && hr != com::RPC_E_CHANGED_MODE) {
+        print::warnA(fileLogger(), kTag,
+                     "Failed to Coinitialize in getHardDiskSerialNumber. Error code = 0x%x",
+                     hex(hr));
+        return false;
+    }
+    // The runtime stays initialised for the thread: later queries on it reuse it.
+    hr = com::initializeSecurity();
+    if (!com::succeeded(hr) && hr != com::RPC_E_TOO_LATE) {
+        print::warnA(fileLogger(), kTag, "Failed to initialize security. Error code = 0x%x",
+                     hex(hr));
+        return false;
+    }
+    if (!platform::sysinfo::available()) {
+        print::warnA(fileLogger(), kTag,
+                     "Could not connect while getting hdd serial number. Error code = 0x%x",
+                     hex(com::E_FAIL));
+        return false;
+    }
+    std::vector<disks::DiskDrive> drives;
+    int error = 0;
+    if (!disks::listDiskDrives(drives, error)) {
+        print::warnA(fileLogger(), kTag,
+                     "Query for operating system name failed. Error code = 0x%x", hex(com::E_FAIL));
+        return false;
+    }
+    bool appended = false;
+    for (const disks::DiskDrive& drive : drives) {
+        if (drive.usb != usb)
+            continue;
+        switch (drive.serialState) {
+            case disks::DiskDrive::Serial::ReadFailed:
+                print::warnA(fileLogger(), kTag, " Failed in getting serial Error is :%d",
+                             drive.serialError);
+                break;
+            case disks::DiskDrive::Serial::Text:
+                serials.push_back(utf::toNative(drive.serial));
+                appended = true;
+                break;
+            case disks::DiskDrive::Serial::Null:
+                break;
+        }
+    }
+    return appended;
+}
+
+}  // namespace
+
+bool getHardDiskSerialNumber(bool usb) {
+    SerialList& list = serialList();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    if (!list.serials.empty())
+        return true;
+    return queryDriveSerials(usb, list.serials);
+}
+
+std::vector<NativeString> diskSerialList() {
+    SerialList& list = serialList();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    return list.serials;
+}
+
+bool diskSerialListEmpty() {
+    SerialList& list = serialList();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    return list.serials.empty();
+}
+
+}  // namespace q7::identity

@@ -1,0 +1,24 @@
+#include "identity/user_name.h"
+
+#include <string>
+
+#include "log/print.h"
+#include "platform/last_error.h"
+#include "platform/user_account.h"
+#include "util/utf.h"
+
+namespace q7::identity {
+
+bool getUserName(NativeString& out) {
+    std::string name;
+    if (!platform::user::currentUserName(name)) {
+        const int code = platform::lastError();
+        print::warnA(fileLogger(), "VLT", " Failed in getting user name error:%d", code);
+        platform::setLastError(code);  // callers report the same code
+        return false;
+    }
+    out = utf::toNative(name);
+    return true;
+}
+
+}  // namespace q7::identity

@@ -1,0 +1,210 @@
+#include "platform/pci_devices.h"
+
+extern "C" {
+#include <pci/pci.h>
+}
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <utility>
+
+#include "platform/system_info.h"
+
+namespace q7::platform::pci {
+namespace {
+
+// What libpci tells about one device; plain data so that the scan below may be left by
+// longjmp from libpci's error handler.
+struct RawDevice {
+    int domain;
+    int bus;
+    int device;
+    int function;
+    uint16_t vendorId;
+    uint16_t deviceId;
+    uint16_t subsysVendorId;
+    uint16_t subsysId;
+    uint8_t revision;
+    uint16_t deviceClass;
+};
+
+// libpci reports fatal errors through a handler that must not return: it jumps back to the
+// scan that is running on this thread, which then reports failure instead of ending the process.
+thread_local std::jmp_buf* tErrorJump = nullptr;
+
+[[noreturn]] void onPciError(char*, ...) {
+    std::longjmp(*tErrorJump, 1);
+}
+void onPciMessage(char*, ...) {}
+
+struct AccessDeleter {
+    void operator()(pci_access* access) const { pci_cleanup(access); }
+};
+using Access = std::unique_ptr<pci_access, AccessDeleter>;
+
+constexpr int kFillFlags = PCI_FILL_IDENT | PCI_FILL_CLASS | PCI_FILL_CLASS_EXT | PCI_FILL_SUBSYS;
+constexpr int kLookupFlags = PCI_LOOKUP_DEVICE | PCI_LOOKUP_NO_HWDB;
+
+using NameKey = std::tuple<std::string, uint16_t, uint16_t>;  // ids file, vendor, device
+
+std::mutex gNamesMutex;
+std::map<NameKey, std::string>& nameCache() {
+    static std::map<NameKey, std::string> cache;
+    return cache;
+}
+
+// Only trivially destructible automatic objects live in this frame (the error jump lands here).
+bool scanBus(pci_access* access, std::vector<RawDevice>* out) {
+    std::jmp_buf jump;
+    tErrorJump = &jump;
+    if (setjmp(jump) != 0) {
+        tErrorJump = nullptr;
+        return false;
+    }
+    pci_init(access);
+    pci_scan_bus(access);
+    for (pci_dev* dev = access->devices; dev; dev = dev->next) {
+        pci_fill_info(dev, kFillFlags);
+        out->push_back(RawDevice{dev->domain, dev->bus, dev->dev, dev->func, dev->vendor_id,
+                                 dev->device_id, dev->subsys_vendor_id, dev->subsys_id, dev->rev_id,
+                                 dev->device_class});
+    }
+    tErrorJump = nullptr;
+    return true;
+}
+
+// Same rule as scanBus. Writes the device name into buffer (empty when the lookup failed).
+bool lookupName(pci_access* access, uint16_t vendor, uint16_t device, char* buffer, int size) {
+    std::jmp_buf jump;
+    tErrorJump = &jump;
+    if (setjmp(jump) != 0) {
+        tErrorJump = nullptr;
+        return false;
+    }
+    buffer[0] = '\0';
+    const char* name = pci_lookup_name(access, buffer, size, kLookupFlags, static_cast<int>(vendor),
+                                       static_cast<int>(device));
+    if (name && name != buffer)
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", name);
+    tErrorJump = nullptr;
+    return name != nullptr;
+}
+
+std::string slotName(const RawDevice& raw) {
+    char slot[32];
+    std::snprintf(slot, sizeof slot, "%04x:%02x:%02x.%d", raw.domain & 0xffff, raw.bus & 0xff,
+                  raw.device & 0x1f, raw.function & 0x7);
+    return slot;
+}
+
+bool readEnabled(const std::string& sysfsPath, const std::string& slot) {
+    std::string text;
+    int error = 0;
+    if (!sysinfo::readSystemFile(sysfsPath + "/devices/" + slot + "/enable", text, error)) {
+        return true;
+    }
+    return text != "0";
+}
+
+// Fills the descriptions from the cache, loading the name list once for names not seen yet.
+void describe(pci_access* access, const std::string& idsKey, std::vector<PciDevice>& devices) {
+    std::lock_guard<std::mutex> lock(gNamesMutex);
+    auto& cache = nameCache();
+    for (PciDevice& device : devices) {
+        NameKey key{idsKey, device.vendorId, device.deviceId};
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            char buffer[256];
+            lookupName(access, device.vendorId, device.deviceId, buffer, sizeof buffer);
+            it = cache.emplace(std::move(key), std::string(buffer)).first;
+        }
+        device.description = it->second;
+    }
+}
+
+}  // namespace
+
+bool isNetworkClass(const PciDevice& device) {
+    return (device.deviceClass >> 8) == 0x02;
+}
+
+int address(const PciDevice& device) {
+    return (device.device << 16) | device.function;
+}
+
+std::string hardwareId(const PciDevice& device) {
+    char id[64];
+    std::snprintf(id, sizeof id, "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X&REV_%02X", device.vendorId,
+                  device.deviceId, device.subsysId, device.subsysVendorId, device.revision);
+    return id;
+}
+
+std::string instanceId(const PciDevice& device) {
+    return hardwareId(device) + "\\" + device.slot;
+}
+
+bool listDevices(std::vector<PciDevice>& out) {
+    out.clear();
+    std::string sysfsPath = sysinfo::underRoot("sys/bus/pci");
+    std::vector<std::string> names;
+    int error = 0;
+    // libpci treats a missing bus folder as fatal; an absent bus simply has no devices.
+    if (!sysinfo::listFolder(sysfsPath + "/devices", names, error))
+        return false;
+
+    Access access(pci_alloc());
+    if (!access)
+        return false;
+    access->method = PCI_ACCESS_SYS_BUS_PCI;
+    access->error = onPciError;
+    access->warning = onPciMessage;
+    access->debug = onPciMessage;
+    access->id_lookup_mode = 0;  // pci.ids only: no network look-ups, no cache file
+    std::string sysfsParam = "sysfs.path";
+    pci_set_param(access.get(), sysfsParam.data(), sysfsPath.data());
+    std::string hwdbParam = "hwdb.disable";
+    std::string one = "1";
+    pci_set_param(access.get(), hwdbParam.data(), one.data());
+    std::string idsPath;
+    if (!sysinfo::isLiveRoot()) {
+        idsPath = sysinfo::underRoot("usr/share/misc/pci.ids");
+        pci_set_name_list_path(access.get(), idsPath.data(), 0);
+    }
+
+    std::vector<RawDevice> raw;
+    if (!scanBus(access.get(), &raw))
+        return false;
+    std::sort(raw.begin(), raw.end(), [](const RawDevice& a, const RawDevice& b) {
+        return std::tie(a.domain, a.bus, a.device, a.function) <
+               std::tie(b.domain, b.bus, b.device, b.function);
+    });
+
+    std::vector<PciDevice> devices;
+    devices.reserve(raw.size());
+    for (const RawDevice& r : raw) {
+        PciDevice device;
+        device.slot = slotName(r);
+        device.domain = r.domain;
+        device.bus = r.bus;
+        device.device = r.device;
+        device.function = r.function;
+        device.vendorId = r.vendorId;
+        device.deviceId = r.deviceId;
+        device.subsysVendorId = r.subsysVendorId;
+        device.subsysId = r.subsysId;
+        device.revision = r.revision;
+        device.deviceClass = r.deviceClass;
+        device.enabled = readEnabled(sysfsPath, device.slot);
+        devices.push_back(std::move(device));
+    }
+    describe(access.get(), idsPath, devices);
+    out = std::move(devices);
+    return true;
+}
+
+}  // namespace q7::platform::pci
