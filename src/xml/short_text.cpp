@@ -1,0 +1,31 @@
+#include "xml/short_text.h"
+
+#include "util/utf.h"
+
+namespace q7::xml {
+
+Utf8Query::Utf8Query(NativeStringView query) {
+    for (size_t i = 0; i < sizeof small_; ++i) {
+        const char16_t c = i < query.size() ? query[i] : u'\0';
+        if (c >= 0x80)
+            break;
+        small_[i] = static_cast<char>(c);
+        if (c == 0)
+            return;
+    }
+    q7::utf::toUtf8(query, large_);
+    text_ = large_.c_str();
+}
+
+void assignNative(std::string_view utf8, NativeString& out) {
+    size_t n = 0;
+    while (n < utf8.size() && utf8[n] != 0 && static_cast<unsigned char>(utf8[n]) < 0x80) ++n;
+    if (n < utf8.size() && utf8[n] != 0) {
+        q7::utf::toNative(utf8, out);
+        return;
+    }
+    out.resize(n);  // leaves out as it was if it throws
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(utf8[i]);
+}
+
+}  // namespace q7::xml

@@ -1,0 +1,80 @@
+// XMLParser: the one way the system reads, queries, edits and writes XML documents
+// (message arguments, the command line, .prefs and signature files). Operations are
+// addressed by XPath 1.0 queries and node handles and report failure by their result;
+// messages go to the utility log route with the tag "XMLParser".
+//
+// Node text is the XPath string value. Queries are XPath 1.0; a query that does not
+// compile is a failure of the operation, never an exception. An element made by
+// createNodeWithNameAndValue lives outside the tree until addChildToNode puts a copy of it
+// there, so give it its attributes and children before adding it. A parser belongs to the
+// thread that created it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "util/native_string.h"
+
+namespace vantu {
+class AbstractLogger;
+}
+
+// Node handles point into the parser's document and are valid while it lives unchanged.
+struct XmlNodeList {
+    std::shared_ptr<const pugi::xpath_node_set> nodes;  // empty handle: null
+    explicit operator bool() const { return static_cast<bool>(nodes); }
+};
+struct XmlElement {
+    pugi::xml_node node;  // empty handle: a null node; always an element when set
+    explicit operator bool() const { return static_cast<bool>(node); }
+};
+
+using XmlStringMap = std::map<NativeString, NativeString>;
+
+class XMLParser {
+  public:
+    XMLParser();
+    explicit XMLParser(vantu::AbstractLogger* logger);
+    ~XMLParser();
+    XMLParser(const XMLParser&) = delete;
+    XMLParser& operator=(const XMLParser&) = delete;
+
+    bool initWithXMLPath(const NativeString& path);
+    bool initWithXMLString(const NativeString& xml);
+    bool initWithXMLString(const char16_t* xml, size_t length);
+
+    bool nodeExistsXQuery(const NativeString& query);
+    bool stringValueForXQuery(const NativeString& query, NativeString& out);
+    bool stringValueForXQueryUTF8(const NativeString& query, std::string& out);
+    XmlNodeList getNodeListForXQuery(const NativeString& query, long* count = nullptr);
+    XmlElement getNodeAtIndexFromNodeList(const XmlNodeList& list, long index);
+    bool getNodeTextAtIndexFromNodeList(const XmlNodeList& list, long index, NativeString& out);
+    XmlStringMap getAttrsMapOfNode(const XmlElement& node);
+    XmlStringMap getMapFromNode(const XmlElement& node);
+    bool getRootNode(XmlElement& out);
+    bool createNodeWithNameAndValue(const NativeString& name, const NativeString& value,
+                                    XmlElement& out);
+    bool addChildToNode(const XmlElement& newNode, const XmlElement& node);
+    bool addAttributeToNode(const XmlElement& element, const NativeString& name,
+                            const NativeString& value);
+    bool setValueForXQuery(const NativeString& query, const NativeString& value);
+    bool saveXMLToFile(const NativeString& path);
+
+    bool loaded() const { return document_ != nullptr; }
+
+  private:
+    std::unique_ptr<pugi::xml_document> createDocument();
+    bool parseNative(NativeStringView xml);
+    bool adopt(std::unique_ptr<pugi::xml_document> document, std::unique_ptr<std::string> source);
+
+    vantu::AbstractLogger* logger_ = nullptr;
+    std::unique_ptr<pugi::xml_document> document_;
+    // The UTF-8 text document_ was parsed from in place; it holds the document's strings.
+    std::unique_ptr<std::string> source_;
+    // Home of elements created but not yet added to the tree (made on first use).
+    std::unique_ptr<pugi::xml_document> detached_;
+    bool comInitialized_ = false;
+};

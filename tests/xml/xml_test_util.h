@@ -1,0 +1,22 @@
+// Small helpers shared by the XML wrapper tests: fixture paths and text conversions.
+#pragma once
+
+#include <string>
+
+#include "util/native_string.h"
+#include "util/utf.h"
+
+namespace q7xmltest {
+
+inline std::string fixture(const std::string& name) {
+    return std::string(Q7_TEST_FIXTURES) + "/xml/" + name;
+}
+
+inline NativeString wide(const std::string& utf8) {
+    return q7::utf::toNative(utf8);
+}
+inline std::string narrow(const NativeString& text) {
+    return q7::utf::toUtf8(text);
+}
+
+}  // namespace q7xmltest
