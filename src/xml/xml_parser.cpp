@@ -8,6 +8,7 @@
 #include "platform/com.h"
 #include "platform/file_ops.h"
 #include "platform/last_error.h"
+#include "util/string_utils.h"
 #include "util/utf.h"
 #include "xml/node_text.h"
 #include "xml/short_text.h"
@@ -210,11 +211,7 @@ bool XMLParser::stringValueForXQueryUTF8(const NativeString& query, std::string&
     NativeString value;
     if (!stringValueForXQuery(query, value))
         return false;
-    try {
-        return q7::utf::toUtf8(value, out);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return StringUtils::nativeToUTF8(value, out, logger_);
 }
 
 XmlNodeList XMLParser::getNodeListForXQuery(const NativeString& query, long* count) {
