@@ -8,7 +8,7 @@
 namespace vantu {
 
 class AbstractLogger {
-public:
+  public:
     virtual ~AbstractLogger() = default;
 
     virtual void trace(const char* format, ...) = 0;
@@ -23,12 +23,12 @@ public:
     virtual void error(const char16_t* context1, const char16_t* format, ...) = 0;
     virtual void fatal(const char* context1, const char* format, ...) = 0;
     virtual void fatal(const char16_t* context1, const char16_t* format, ...) = 0;
-    virtual void log(int32_t level, const char* context1, const char* context2,
-                     const char* format, ...) = 0;
+    virtual void log(int32_t level, const char* context1, const char* context2, const char* format,
+                     ...) = 0;
     virtual void log(int32_t level, const char16_t* context1, const char16_t* context2,
                      const char16_t* format, ...) = 0;
-    virtual void vlog(int32_t level, const char* context1, const char* context2,
-                      const char* format, va_list args) = 0;
+    virtual void vlog(int32_t level, const char* context1, const char* context2, const char* format,
+                      va_list args) = 0;
     virtual void vlog(int32_t level, const char16_t* context1, const char16_t* context2,
                       const char16_t* format, va_list args) = 0;
 };

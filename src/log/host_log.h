@@ -21,8 +21,12 @@ inline constexpr char16_t kTag[] = u"Q7PrefsCoreExt";
 // The process-wide callback variable (null until initialize stores one).
 std::atomic<HostLogCallback>& callbackSlot();
 
-inline void setCallback(HostLogCallback cb) { callbackSlot().store(cb, std::memory_order_release); }
-inline HostLogCallback callback() { return callbackSlot().load(std::memory_order_acquire); }
+inline void setCallback(HostLogCallback cb) {
+    callbackSlot().store(cb, std::memory_order_release);
+}
+inline HostLogCallback callback() {
+    return callbackSlot().load(std::memory_order_acquire);
+}
 
 // One call of the host's log callback with the extension's tag and the given component.
 template <typename... Args>

@@ -7,7 +7,9 @@ namespace {
 std::atomic<vantu::AbstractLogger*> gUtilityLogger{nullptr};
 }
 
-vantu::AbstractLogger* utilityLogger() { return gUtilityLogger.load(std::memory_order_acquire); }
+vantu::AbstractLogger* utilityLogger() {
+    return gUtilityLogger.load(std::memory_order_acquire);
+}
 void setUtilityLogger(vantu::AbstractLogger* logger) {
     gUtilityLogger.store(logger, std::memory_order_release);
 }

@@ -21,16 +21,20 @@ HRESULT initialize(Apartment model) {
         tState.count = 1;
         return S_OK;
     }
-    if (tState.model != model) return RPC_E_CHANGED_MODE;
+    if (tState.model != model)
+        return RPC_E_CHANGED_MODE;
     ++tState.count;
     return S_FALSE;
 }
 
 void uninitialize() {
-    if (tState.count > 0) --tState.count;
+    if (tState.count > 0)
+        --tState.count;
 }
 
-int initCount() { return tState.count; }
+int initCount() {
+    return tState.count;
+}
 
 HRESULT initializeSecurity() {
     return gSecurityDone.exchange(true) ? RPC_E_TOO_LATE : S_OK;

@@ -24,6 +24,8 @@ int initCount();
 // Security initialisation: S_OK the first time in the process, RPC_E_TOO_LATE afterwards.
 HRESULT initializeSecurity();
 
-inline bool succeeded(HRESULT hr) { return hr >= 0; }
+inline bool succeeded(HRESULT hr) {
+    return hr >= 0;
+}
 
 }  // namespace q7::platform::com

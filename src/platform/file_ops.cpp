@@ -14,10 +14,11 @@ namespace {
 
 // Closes a descriptor on scope exit.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -28,7 +29,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -38,7 +39,8 @@ bool writeAll(int fd, std::string_view data) {
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         p += n;
@@ -49,7 +51,8 @@ bool writeAll(int fd, std::string_view data) {
 
 void syncFolder(const std::string& folder) {
     Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
 }
 
 }  // namespace
@@ -75,15 +78,18 @@ bool isReadOnly(const std::string& path) {
 }
 
 bool createDirectories(const std::string& path) {
-    if (path.empty()) return false;
-    if (isDirectory(path)) return true;
+    if (path.empty())
+        return false;
+    if (isDirectory(path))
+        return true;
     std::string partial;
     size_t pos = 0;
     while (pos != std::string::npos) {
         size_t next = path.find('/', pos + 1);
         partial = path.substr(0, next);
         if (!partial.empty() && partial != "/" && !isDirectory(partial)) {
-            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
         }
         pos = next;
     }
@@ -92,18 +98,22 @@ bool createDirectories(const std::string& path) {
 
 bool readFile(const std::string& path, std::string& out) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return false;
+    if (fd.get() < 0)
+        return false;
     std::string data;
     struct stat st;
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+        data.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         data.append(buf, static_cast<size_t>(n));
     }
     out.swap(data);
@@ -121,12 +131,13 @@ bool writeFileAtomically(const std::string& path, std::string_view data) {
         mode = st.st_mode & 07777;
     }
     const std::string folder = parentPath(path);
-    std::string tmpl = (folder.empty() ? std::string() : folder + "/") + "." + fileName(path) +
-                       ".tmpXXXXXX";
+    std::string tmpl =
+        (folder.empty() ? std::string() : folder + "/") + "." + fileName(path) + ".tmpXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     Fd fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.get() < 0) return false;
+    if (fd.get() < 0)
+        return false;
     const std::string tmpPath(name.data());
     bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
     int closeResult = ::close(fd.release());
@@ -146,7 +157,8 @@ FileLock::FileLock(const std::string& path) {
     const std::string lockPath =
         (folder.empty() ? std::string() : folder + "/") + "." + fileName(path) + ".lock";
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return;
+    if (fd_ < 0)
+        return;
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
             ::close(fd_);
@@ -157,13 +169,16 @@ FileLock::FileLock(const std::string& path) {
 }
 
 FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    if (fd_ >= 0)
+        ::close(fd_);  // closing releases the lock
 }
 
 std::string parentPath(const std::string& path) {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return std::string();
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return std::string();
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 

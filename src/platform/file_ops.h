@@ -28,14 +28,14 @@ bool writeFileAtomically(const std::string& path, std::string_view data);
 
 // Exclusive advisory lock tied to path (a hidden lock file beside it). Blocks until held.
 class FileLock {
-public:
+  public:
     explicit FileLock(const std::string& path);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     bool held() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 

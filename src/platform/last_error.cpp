@@ -4,7 +4,11 @@
 
 namespace q7::platform {
 
-int lastError() { return errno; }
-void setLastError(int code) { errno = code; }
+int lastError() {
+    return errno;
+}
+void setLastError(int code) {
+    errno = code;
+}
 
 }  // namespace q7::platform

@@ -25,7 +25,8 @@ bool perUserTempFolder(std::string& out) {
         }
     }
     const std::string path = "/tmp/zelbo-" + std::to_string(::geteuid());
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
     struct stat st;
     // A folder someone else made (or a link planted there) is never used.
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {

@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "log/print.h"
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -14,13 +16,21 @@ constexpr size_t kLineLength = 4 * kGroupsPerLine;
 // gives the exact text.
 
 // WARN "Invalid arguments to utilEncodeDataInBase64"
-void reportBase64InvalidArguments() {}
+void reportBase64InvalidArguments() {
+    q7::print::warnW(fileLogger(), u"Utilities", u"Invalid arguments to utilEncodeDataInBase64");
+}
 
 // WARN "Failed in memory allocation in utilEncodeDataInBase64"
-void reportBase64AllocationFailure() {}
+void reportBase64AllocationFailure() {
+    q7::print::warnW(fileLogger(), u"Utilities",
+                     u"Failed in memory allocation in utilEncodeDataInBase64");
+}
 
 // WARN "Failed in base64 encoding in utilEncodeDataInBase64"
-void reportBase64EncodingFailure() {}
+void reportBase64EncodingFailure() {
+    q7::print::warnW(fileLogger(), u"Utilities",
+                     u"Failed in base64 encoding in utilEncodeDataInBase64");
+}
 
 char* putGroup(char* p, uint32_t bits) {
     p[0] = kAlphabet[(bits >> 18) & 0x3F];

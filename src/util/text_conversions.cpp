@@ -1,5 +1,6 @@
 #include "util/text_conversions.h"
 
+#include "log/print.h"
 #include "platform/last_error.h"
 #include "util/checked_conversion.h"
 
@@ -10,19 +11,31 @@ namespace {
 // the level and the exact text; "\n" is a line feed at the end of the text.
 
 // INFO "Failed to convert wide path to multibyte::%d \n" with the last OS error.
-void reportWideToMultiByteFailure([[maybe_unused]] int lastError) {}
+void reportWideToMultiByteFailure([[maybe_unused]] int lastError) {
+    q7::print::infoW(fileLogger(), u"Utilities", u"Failed to convert wide path to multibyte::%d \n",
+                     lastError);
+}
 
 // FATAL "Error allocating memory\n" (multiByteToWide and charArrayToWide).
-void reportAllocationFailure() {}
+void reportAllocationFailure() {
+    q7::print::fatalW(fileLogger(), u"Utilities", u"Error allocating memory\n");
+}
 
 // INFO "Failed to convert multibyte to wide :%d\n" with the last OS error.
-void reportMultiByteToWideFailure([[maybe_unused]] int lastError) {}
+void reportMultiByteToWideFailure([[maybe_unused]] int lastError) {
+    q7::print::infoW(fileLogger(), u"Utilities", u"Failed to convert multibyte to wide :%d\n",
+                     lastError);
+}
 
 // WARN "Input Array is null, can't convert \n"
-void reportNullInputArray() {}
+void reportNullInputArray() {
+    q7::print::warnW(fileLogger(), u"Utilities", u"Input Array is null, can't convert \n");
+}
 
 // INFO "Failed to convert multibyte to wide \n"
-void reportCharArrayConversionFailure() {}
+void reportCharArrayConversionFailure() {
+    q7::print::infoW(fileLogger(), u"Utilities", u"Failed to convert multibyte to wide \n");
+}
 
 }  // namespace
 

@@ -42,10 +42,12 @@ bool toUtf8(NativeStringView in, std::string& out) {
     size_t i = 0;
     for (; i < in.size() && in[i] != 0 && in[i] < 0x80; ++i) result[i] = static_cast<char>(in[i]);
     result.resize(i);
-    if (i < in.size() && in[i] != 0) result.reserve(in.size() + (in.size() - i) * 2);
+    if (i < in.size() && in[i] != 0)
+        result.reserve(in.size() + (in.size() - i) * 2);
     for (; i < in.size(); ++i) {
         char32_t u = in[i];
-        if (u == 0) break;
+        if (u == 0)
+            break;
         if (u >= 0xD800 && u <= 0xDBFF) {
             if (i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
                 u = 0x10000 + ((u - 0xD800) << 10) + (in[i + 1] - 0xDC00);
@@ -72,7 +74,8 @@ bool toNative(std::string_view in, NativeString& out) {
     result.resize(i);
     while (i < in.size()) {
         const unsigned char b = static_cast<unsigned char>(in[i]);
-        if (b == 0) break;
+        if (b == 0)
+            break;
         if (b < 0x80) {
             result.push_back(b);
             ++i;
@@ -126,7 +129,8 @@ NativeString toNative(std::string_view in) {
 }
 
 size_t length(const char16_t* text) {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     size_t n = 0;
     while (text[n]) ++n;
     return n;

@@ -11,7 +11,7 @@ namespace {
 
 // Appends to a bounded buffer or to a string; one sink type for both entry points.
 class Sink {
-public:
+  public:
     Sink(char16_t* buf, size_t capacity) : buf_(buf), cap_(capacity) {}
     explicit Sink(NativeString* out) : out_(out) {}
 
@@ -32,12 +32,14 @@ public:
         for (size_t i = have; width > 0 && i < static_cast<size_t>(width); ++i) put(fill);
     }
     size_t finish() {
-        if (out_) return out_->size();
-        if (cap_ > 0) buf_[len_] = 0;
+        if (out_)
+            return out_->size();
+        if (cap_ > 0)
+            buf_[len_] = 0;
         return len_;
     }
 
-private:
+  private:
     char16_t* buf_ = nullptr;
     size_t cap_ = 0;
     size_t len_ = 0;
@@ -57,12 +59,15 @@ struct Spec {
 
 void putString(Sink& sink, const Spec& spec, const char16_t* s) {
     static const char16_t kNull[] = u"(null)";
-    if (!s) s = kNull;
+    if (!s)
+        s = kNull;
     size_t n = 0;
     while (s[n] && (spec.precision < 0 || n < static_cast<size_t>(spec.precision))) ++n;
-    if (!spec.left) sink.padTo(n, spec.width, u' ');
+    if (!spec.left)
+        sink.padTo(n, spec.width, u' ');
     sink.put(s, n);
-    if (spec.left) sink.padTo(n, spec.width, u' ');
+    if (spec.left)
+        sink.padTo(n, spec.width, u' ');
 }
 
 // Integers and pointers go through the C library with an ASCII spec, then widen.
@@ -70,11 +75,16 @@ void putNumber(Sink& sink, const Spec& spec, char conv, va_list& args) {
     char f[32];
     size_t k = 0;
     f[k++] = '%';
-    if (spec.left) f[k++] = '-';
-    if (spec.plus) f[k++] = '+';
-    if (spec.space) f[k++] = ' ';
-    if (spec.alt) f[k++] = '#';
-    if (spec.zero) f[k++] = '0';
+    if (spec.left)
+        f[k++] = '-';
+    if (spec.plus)
+        f[k++] = '+';
+    if (spec.space)
+        f[k++] = ' ';
+    if (spec.alt)
+        f[k++] = '#';
+    if (spec.zero)
+        f[k++] = '0';
     f[k++] = '*';
     f[k++] = '.';
     f[k++] = '*';
@@ -94,30 +104,52 @@ void putNumber(Sink& sink, const Spec& spec, char conv, va_list& args) {
         if (isSigned) {
             intmax_t v = 0;
             switch (spec.length) {
-                case 'l': v = va_arg(args, long); break;
-                case 'L': v = va_arg(args, long long); break;
-                case 'z': v = static_cast<intmax_t>(va_arg(args, ptrdiff_t)); break;
-                case 'h': v = static_cast<short>(va_arg(args, int)); break;
-                default: v = va_arg(args, int); break;
+                case 'l':
+                    v = va_arg(args, long);
+                    break;
+                case 'L':
+                    v = va_arg(args, long long);
+                    break;
+                case 'z':
+                    v = static_cast<intmax_t>(va_arg(args, ptrdiff_t));
+                    break;
+                case 'h':
+                    v = static_cast<short>(va_arg(args, int));
+                    break;
+                default:
+                    v = va_arg(args, int);
+                    break;
             }
             n = std::snprintf(text, sizeof text, f, width, precision, v);
         } else {
             uintmax_t v = 0;
             switch (spec.length) {
-                case 'l': v = va_arg(args, unsigned long); break;
-                case 'L': v = va_arg(args, unsigned long long); break;
-                case 'z': v = va_arg(args, size_t); break;
-                case 'h': v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
-                default: v = va_arg(args, unsigned); break;
+                case 'l':
+                    v = va_arg(args, unsigned long);
+                    break;
+                case 'L':
+                    v = va_arg(args, unsigned long long);
+                    break;
+                case 'z':
+                    v = va_arg(args, size_t);
+                    break;
+                case 'h':
+                    v = static_cast<unsigned short>(va_arg(args, unsigned));
+                    break;
+                default:
+                    v = va_arg(args, unsigned);
+                    break;
             }
             n = std::snprintf(text, sizeof text, f, width, precision, v);
         }
     }
-    if (n > 0) sink.putAscii(text, std::min(static_cast<size_t>(n), sizeof text - 1));
+    if (n > 0)
+        sink.putAscii(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 
 size_t run(Sink& sink, const char16_t* format, va_list args) {
-    if (!format) return sink.finish();
+    if (!format)
+        return sink.finish();
     va_list ap;
     va_copy(ap, args);
     for (const char16_t* p = format; *p; ++p) {
@@ -128,19 +160,27 @@ size_t run(Sink& sink, const char16_t* format, va_list args) {
         const char16_t* start = p++;
         Spec spec;
         for (;; ++p) {
-            if (*p == u'-') spec.left = true;
-            else if (*p == u'+') spec.plus = true;
-            else if (*p == u' ') spec.space = true;
-            else if (*p == u'#') spec.alt = true;
-            else if (*p == u'0') spec.zero = true;
-            else break;
+            if (*p == u'-')
+                spec.left = true;
+            else if (*p == u'+')
+                spec.plus = true;
+            else if (*p == u' ')
+                spec.space = true;
+            else if (*p == u'#')
+                spec.alt = true;
+            else if (*p == u'0')
+                spec.zero = true;
+            else
+                break;
         }
         if (*p == u'*') {
             spec.width = va_arg(ap, int);
-            if (spec.width < 0) spec.left = true, spec.width = -spec.width;
+            if (spec.width < 0)
+                spec.left = true, spec.width = -spec.width;
             ++p;
         } else {
-            while (*p >= u'0' && *p <= u'9') spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p++ - u'0');
+            while (*p >= u'0' && *p <= u'9')
+                spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p++ - u'0');
         }
         if (*p == u'.') {
             ++p;
@@ -149,7 +189,8 @@ size_t run(Sink& sink, const char16_t* format, va_list args) {
                 spec.precision = va_arg(ap, int);
                 ++p;
             } else {
-                while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision * 10 + (*p++ - u'0');
+                while (*p >= u'0' && *p <= u'9')
+                    spec.precision = spec.precision * 10 + (*p++ - u'0');
             }
         }
         if (*p == u'h') {
@@ -157,12 +198,15 @@ size_t run(Sink& sink, const char16_t* format, va_list args) {
         } else if (*p == u'l') {
             ++p;
             spec.length = 'l';
-            if (*p == u'l') spec.length = 'L', ++p;
+            if (*p == u'l')
+                spec.length = 'L', ++p;
         } else if (*p == u'z') {
             spec.length = 'z', ++p;
         }
         switch (*p) {
-            case u'%': sink.put(u'%'); break;
+            case u'%':
+                sink.put(u'%');
+                break;
             case u's':
                 if (spec.length == 'h') {
                     const char* s = va_arg(ap, const char*);
@@ -177,12 +221,20 @@ size_t run(Sink& sink, const char16_t* format, va_list args) {
                 const char16_t c[2] = {static_cast<char16_t>(va_arg(ap, int)), 0};
                 Spec one = spec;
                 one.precision = -1;
-                if (!one.left) sink.padTo(1, one.width, u' ');
+                if (!one.left)
+                    sink.padTo(1, one.width, u' ');
                 sink.put(c[0]);
-                if (one.left) sink.padTo(1, one.width, u' ');
+                if (one.left)
+                    sink.padTo(1, one.width, u' ');
                 break;
             }
-            case u'd': case u'i': case u'u': case u'x': case u'X': case u'o': case u'p':
+            case u'd':
+            case u'i':
+            case u'u':
+            case u'x':
+            case u'X':
+            case u'o':
+            case u'p':
                 putNumber(sink, spec, static_cast<char>(*p), ap);
                 break;
             case 0:

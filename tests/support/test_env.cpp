@@ -23,20 +23,23 @@ ThrowawayHome::ThrowawayHome() {
     } else {
         std::error_code ec;
         base = fs::temp_directory_path(ec).string();
-        if (ec || base.empty()) base = "/tmp";
+        if (ec || base.empty())
+            base = "/tmp";
     }
     std::string tmpl = base + "/q7test-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) std::abort();
+    if (!::mkdtemp(buf.data()))
+        std::abort();
     root_ = buf.data();
     ::chmod(root_.c_str(), 0755);
-    for (const std::string& d : {home(), temp(), dataHome(), configHome(), registryRoot(),
-                                 systemRoot(), programFiles()}) {
+    for (const std::string& d :
+         {home(), temp(), dataHome(), configHome(), registryRoot(), systemRoot(), programFiles()}) {
         fs::create_directories(d);
     }
     ::chmod(temp().c_str(), 0700);
-    if (!std::getenv("Q7_TEST_TMP_BASE")) ::setenv("Q7_TEST_TMP_BASE", base.c_str(), 1);
+    if (!std::getenv("Q7_TEST_TMP_BASE"))
+        ::setenv("Q7_TEST_TMP_BASE", base.c_str(), 1);
     ::setenv("HOME", home().c_str(), 1);
     ::setenv("TMPDIR", temp().c_str(), 1);
     ::setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
@@ -54,17 +57,20 @@ ThrowawayHome::~ThrowawayHome() {
     // Read-only files and folders are made writable first so the tree can go.
     for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
-        if (!it->is_symlink()) ::chmod(it->path().c_str(), 0700);
+        if (!it->is_symlink())
+            ::chmod(it->path().c_str(), 0700);
     }
     fs::remove_all(root_, ec);
 }
 
 void ThrowawayHome::chownTree(unsigned uid, unsigned gid) const {
     std::error_code ec;
-    if (::lchown(root_.c_str(), uid, gid) != 0) return;
+    if (::lchown(root_.c_str(), uid, gid) != 0)
+        return;
     for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
-        if (::lchown(it->path().c_str(), uid, gid) != 0) return;
+        if (::lchown(it->path().c_str(), uid, gid) != 0)
+            return;
     }
 }
 
@@ -72,7 +78,8 @@ bool writeText(const std::string& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out)
+        return false;
     out << text;
     return static_cast<bool>(out);
 }
@@ -89,13 +96,18 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-void makeDirs(const std::string& path) { fs::create_directories(path); }
+void makeDirs(const std::string& path) {
+    fs::create_directories(path);
+}
 
-bool runningAsRoot() { return ::geteuid() == 0; }
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
 
 int runUnprivileged(const std::function<int()>& body) {
     pid_t pid = ::fork();
-    if (pid < 0) return -1;
+    if (pid < 0)
+        return -1;
     if (pid == 0) {
         if (runningAsRoot()) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGid) != 0 ||
@@ -106,7 +118,8 @@ int runUnprivileged(const std::function<int()>& body) {
         ::_exit(body());
     }
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

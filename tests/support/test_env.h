@@ -9,7 +9,7 @@
 namespace q7test {
 
 class ThrowawayHome {
-public:
+  public:
     ThrowawayHome();
     ~ThrowawayHome();
     ThrowawayHome(const ThrowawayHome&) = delete;
@@ -29,7 +29,7 @@ public:
     // Hands the whole tree to uid/gid (for scenarios run as another user).
     void chownTree(unsigned uid, unsigned gid) const;
 
-private:
+  private:
     std::string root_;
 };
 

@@ -14,7 +14,9 @@ TEST(Utf, RoundTripsAndStopsAtNul) {
 
 TEST(Utf, MalformedInputIsReplaced) {
     const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
-    EXPECT_EQ(q7::utf::toUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(q7::utf::toUtf8(lone),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(q7::utf::toNative("\xC3(\xFF"), NativeString(u"\uFFFD(\uFFFD"));
     EXPECT_EQ(q7::utf::toNative("\xE0\x80\xAF"), NativeString(u"\uFFFD"));
 }
