@@ -1,0 +1,20 @@
+// Keeps the thread's last OS error across a logging call, so that a caller may log a
+// failure and still read the error of the call that failed.
+#pragma once
+
+#include "platform/last_error.h"
+
+namespace vantu {
+
+class LastErrorKeeper {
+  public:
+    LastErrorKeeper() : saved_(q7::platform::lastError()) {}
+    ~LastErrorKeeper() { q7::platform::setLastError(saved_); }
+    LastErrorKeeper(const LastErrorKeeper&) = delete;
+    LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;
+
+  private:
+    int saved_;
+};
+
+}  // namespace vantu

@@ -1,0 +1,288 @@
+#include "log/log_target_default.h"
+
+#include <bit>
+#include <cstdio>
+
+#include "log/last_error_keeper.h"
+#include "log/log_file_names.h"
+#include "log/native_text.h"
+#include "platform/clock.h"
+#include "platform/file_ops.h"
+#include "platform/temp_folder.h"
+#include "platform/thread_id.h"
+#include "util/utf.h"
+#include "util/wide_format.h"
+
+namespace vantu {
+namespace {
+
+namespace fs = q7::platform;
+using Access = fs::File::Access;
+
+constexpr unsigned char kByteOrderMark[2] = {0xFF, 0xFE};
+constexpr size_t kFormatBuffer = 4095;
+
+int64_t secondsOf(int64_t millis) {
+    return millis / 1000 - (millis % 1000 < 0 ? 1 : 0);
+}
+
+fs::LocalTime localNow() {
+    return fs::toLocalTime(secondsOf(fs::nowMillis()));
+}
+
+// Reads up to two bytes from the start of the file.
+size_t readHead(fs::File& file, unsigned char (&head)[2]) {
+    size_t have = 0;
+    while (have < 2) {
+        const ssize_t n = file.read(head + have, 2 - have);
+        if (n <= 0)
+            break;
+        have += static_cast<size_t>(n);
+    }
+    return have;
+}
+
+bool writeUtf16Le(fs::File& file, const NativeString& text) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return file.writeAll(text.data(), text.size() * sizeof(char16_t));
+    } else {
+        std::string bytes;
+        bytes.reserve(text.size() * 2);
+        for (char16_t unit : text) {
+            bytes.push_back(static_cast<char>(unit & 0xFF));
+            bytes.push_back(static_cast<char>(unit >> 8));
+        }
+        return file.writeAll(bytes.data(), bytes.size());
+    }
+}
+
+NativeStringView textOf(const char16_t* text, NativeString&) {
+    return text ? NativeStringView(text) : NativeStringView();
+}
+
+NativeStringView textOf(const char* text, NativeString& scratch) {
+    scratch.clear();
+    if (text)
+        appendUtf8(scratch, text);
+    return scratch;
+}
+
+}  // namespace
+
+LogTargetDefault::LogTargetDefault() {
+    name_ = u"RWK";
+}
+
+LogTargetDefault::~LogTargetDefault() {
+    close();
+}
+
+std::string LogTargetDefault::pathUtf8() const {
+    return q7::utf::toUtf8(filePath_);
+}
+
+void LogTargetDefault::setLevel(int32_t requested) {
+    int32_t chosen = requested;
+    std::string folder;
+    if (fs::perUserTempFolder(folder)) {
+        const auto present = [&folder](const std::string& name) {
+            return fs::pathExists(folder + "/" + name);
+        };
+        const std::string stem = q7::utf::toUtf8(replaceExtension(fileName_, u""));
+        if (present(stem + ".trace")) {
+            chosen = level::kTrace;
+        } else if (present(stem + ".debug")) {
+            if (requested > level::kDebug)
+                chosen = level::kDebug;
+        } else if (present("rwk.trace")) {
+            chosen = level::kTrace;
+        } else if (present("rwk.debug") && requested > level::kDebug) {
+            chosen = level::kDebug;
+        }
+    }
+    level_.store(chosen, std::memory_order_relaxed);
+}
+
+void LogTargetDefault::setup() {
+    std::string folder;
+    if (!fs::perUserTempFolder(folder)) {
+        enabled_ = false;
+        return;
+    }
+    if (!fs::isDirectory(folder))
+        fs::createDirectories(folder);
+    fileName_ = kLogFileName;
+    filePath_ = q7::utf::toNative(folder) + u"/" + fileName_;
+    file_.close();
+    bool opened = false;
+    {
+        // Under the file lock, so that two processes starting at once agree on the mark.
+        ensureFileLock();
+        fs::NamedLockGuard guard(fileLock_.get());
+        opened = openFile(file_);
+    }
+    if (!isOpen_)
+        file_.close();
+    enabled_ = opened;
+}
+
+bool LogTargetDefault::openFile(fs::File& out) {
+    const std::string path = pathUtf8();
+    bool knownFormat = true;
+    {
+        fs::File probe;
+        if (probe.open(path, Access::Read, true)) {
+            unsigned char head[2] = {0, 0};
+            const size_t have = readHead(probe, head);
+            // An empty log (one just cut back by archiving) only lacks its mark.
+            knownFormat = have == 0 || (have == 2 && ((head[0] == 0xFF && head[1] == 0xFE) ||
+                                                      (head[0] == 0xFE && head[1] == 0xFF)));
+        }
+    }
+    if (!knownFormat) {
+        out.close();
+        const NativeString archived = archivedLogName(filePath_, localNow());
+        if (fs::moveFile(path, q7::utf::toUtf8(archived), false))
+            archivedPath_ = archived;
+    }
+    if (out.open(path, Access::Append, true)) {
+        uint64_t size = 0;
+        if (out.size(size) && size == 0)
+            out.writeAll(kByteOrderMark, sizeof kByteOrderMark);
+        return true;
+    }
+    if (!out.createNew(path, Access::Append))
+        return false;
+    out.writeAll(kByteOrderMark, sizeof kByteOrderMark);
+    return true;
+}
+
+void LogTargetDefault::ensureFileLock() {
+    if (!fileLock_)
+        fileLock_ = std::make_unique<fs::NamedLock>(q7::utf::toUtf8(fileName_));
+}
+
+bool LogTargetDefault::open() {
+    if (!enabled_)
+        return false;
+    if (filePath_.empty()) {
+        std::string folder;
+        if (!fs::perUserTempFolder(folder) || !fs::createDirectories(folder))
+            return false;
+        filePath_ = q7::utf::toNative(folder) + u"/" + fileName_;
+    }
+    ensureFileLock();
+    fs::NamedLockGuard guard(fileLock_.get());
+    if (!guard)
+        lockUsable_.store(false, std::memory_order_relaxed);
+    if (!file_.isOpen() && !openFile(file_))
+        return false;
+    lastSizeCheck_ = lastLineTime_ = secondsOf(fs::nowMillis());
+    if (guard && lockUsable())
+        rotateIfLarge();
+    isOpen_ = true;
+    return true;
+}
+
+bool LogTargetDefault::close() {
+    file_.close();
+    fileLock_.reset();
+    isOpen_ = false;
+    return true;
+}
+
+// Runs under the file lock.
+bool LogTargetDefault::rotateIfLarge() {
+    const std::string path = pathUtf8();
+    uint64_t size = 0;
+    {
+        fs::File reader;
+        if (!reader.open(path, Access::Read, true) || !reader.size(size)) {
+            // Here an open log can be deleted (the platform's cannot): start a new one.
+            if (!fs::pathExists(path)) {
+                file_.close();
+                return openFile(file_);
+            }
+            return false;
+        }
+    }
+    if (size < kArchiveSize)
+        return true;
+    file_.close();
+    // The archive is always a new file: an existing one of the same name is never
+    // overwritten, the log then stays as it is until the next check.
+    const NativeString archived = archivedLogName(filePath_, localNow());
+    if (fs::copyToNewFile(path, q7::utf::toUtf8(archived))) {
+        fs::File writer;
+        if (writer.open(path, Access::Write, true))
+            writer.truncate(0);
+    }
+    return openFile(file_);
+}
+
+NativeStringView LogTargetDefault::messageOf(const NarrowEntry& entry) {
+    if (!entry.args)
+        return textOf(entry.text, message_);
+    char buffer[kFormatBuffer];
+    va_list args;
+    va_copy(args, *entry.args);
+    const int n = std::vsnprintf(buffer, sizeof buffer, entry.text ? entry.text : "", args);
+    va_end(args);
+    if (n < 0)
+        buffer[0] = '\0';
+    return textOf(buffer, message_);
+}
+
+NativeStringView LogTargetDefault::messageOf(const WideEntry& entry) {
+    if (!entry.args)
+        return textOf(entry.text, message_);
+    char16_t buffer[kFormatBuffer];
+    va_list args;
+    va_copy(args, *entry.args);
+    const size_t n =
+        q7::fmt::formatWide(buffer, kFormatBuffer, entry.text ? entry.text : u"", args);
+    va_end(args);
+    message_.assign(buffer, n);
+    return message_;
+}
+
+template <typename Char>
+bool LogTargetDefault::writeEntry(const LogEntry<Char>& entry) {
+    if (entry.level < level() || !lockUsable())
+        return true;
+    fs::NamedLockGuard guard(fileLock_.get());
+    if (!guard) {
+        // From now on this target writes nothing.
+        lockUsable_.store(false, std::memory_order_relaxed);
+        return true;
+    }
+    LineFields fields;
+    fields.timeMillis = entry.timeMillis != 0 ? entry.timeMillis : fs::nowMillis();
+    lastLineTime_ = secondsOf(fields.timeMillis);
+    if (lastLineTime_ - lastSizeCheck_ > kSizeCheckInterval && rotateIfLarge()) {
+        lastSizeCheck_ = lastLineTime_;
+    }
+    fields.level = entry.level;
+    fields.columns = entry.columns;
+    fields.context1 = textOf(entry.context1, context1_);
+    fields.context2 = textOf(entry.context2, context2_);
+    fields.threadId = fs::currentThreadId();
+    fields.message = messageOf(entry);
+    if (looksLikeToken(fields.message)) {
+        fields.message = kTokenNotice;
+        fields.level = level::kWarn;
+    }
+    formatter_.build(line_, separator_, fields);
+    if (file_.isOpen())
+        writeUtf16Le(file_, line_);
+    return true;
+}
+
+bool LogTargetDefault::write(const NarrowEntry& entry) {
+    return writeEntry(entry);
+}
+bool LogTargetDefault::write(const WideEntry& entry) {
+    return writeEntry(entry);
+}
+
+}  // namespace vantu

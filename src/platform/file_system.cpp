@@ -1,0 +1,233 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/file_ops.h"
+
+namespace q7::platform {
+namespace {
+
+int accessFlags(File::Access access) {
+    switch (access) {
+        case File::Access::Read:
+            return O_RDONLY;
+        case File::Access::Append:
+            return O_WRONLY | O_APPEND;
+        case File::Access::Write:
+            return O_WRONLY;
+    }
+    return O_RDONLY;
+}
+
+void syncFolderOf(const std::string& path) {
+    const std::string folder = parentPath(path);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool changeMode(const std::string& path, mode_t add, bool grantToCaller) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    // Owner bits give access to the caller only when the caller owns the path.
+    if (grantToCaller && st.st_uid != ::geteuid() && ::geteuid() != 0) {
+        errno = EPERM;
+        return false;
+    }
+    const mode_t wanted = (st.st_mode & 07777) | add;
+    return wanted == (st.st_mode & 07777) || ::chmod(path.c_str(), wanted) == 0;
+}
+
+}  // namespace
+
+File::~File() {
+    close();
+}
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+bool File::open(const std::string& path, Access access, bool privateFile) {
+    close();
+    const int fd = ::open(path.c_str(), accessFlags(access) | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    if (privateFile) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            ::close(fd);
+            errno = EACCES;
+            return false;
+        }
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool File::createNew(const std::string& path, Access access) {
+    close();
+    fd_ =
+        ::open(path.c_str(), accessFlags(access) | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return fd_ >= 0;
+}
+
+ssize_t File::read(void* buffer, size_t size) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+bool File::writeAll(const void* data, size_t size) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool File::size(uint64_t& out) const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return false;
+    out = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool File::truncate(uint64_t length) {
+    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+}
+
+bool File::sync() {
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+void File::close() {
+    if (fd_ >= 0) {
+        const int saved = errno;
+        ::close(fd_);
+        errno = saved;
+        fd_ = -1;
+    }
+}
+
+bool removeFile(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool moveFile(const std::string& from, const std::string& to, bool replaceExisting) {
+    bool moved = false;
+    if (replaceExisting) {
+        moved = ::rename(from.c_str(), to.c_str()) == 0;
+    } else {
+        moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+        if (!moved && (errno == EINVAL || errno == ENOSYS)) {
+            // File systems without the no-replace rename: a hard link fails on an existing name.
+            moved = ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
+        }
+    }
+    if (!moved)
+        return false;
+    const int saved = errno;
+    syncFolderOf(to);
+    if (parentPath(from) != parentPath(to))
+        syncFolderOf(from);
+    errno = saved;
+    return true;
+}
+
+bool copyToNewFile(const std::string& src, const std::string& dst) {
+    File in;
+    if (!in.open(src, File::Access::Read, false))
+        return false;
+    File out;
+    if (!out.createNew(dst, File::Access::Write))
+        return false;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = in.read(chunk, sizeof chunk);
+        if (n == 0)
+            return true;
+        if (n < 0 || !out.writeAll(chunk, static_cast<size_t>(n)))
+            break;
+    }
+    const int saved = errno;
+    out.close();
+    ::unlink(dst.c_str());
+    errno = saved;
+    return false;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa;
+    struct stat sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool syncFile(const std::string& path) {
+    File file;
+    return file.open(path, File::Access::Write, false) && file.sync();
+}
+
+bool fileAttributes(const std::string& path, unsigned& out) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    out = static_cast<unsigned>(st.st_mode & 07777);
+    return true;
+}
+
+bool clearReadOnly(const std::string& path) {
+    return changeMode(path, S_IWUSR, false);
+}
+
+bool setNormalAttributes(const std::string& path) {
+    return changeMode(path, S_IRUSR | S_IWUSR, false);
+}
+
+bool grantUserFullAccess(const std::string& path) {
+    return changeMode(path, isDirectory(path) ? S_IRWXU : (S_IRUSR | S_IWUSR), true);
+}
+
+}  // namespace q7::platform

@@ -1,0 +1,72 @@
+// File primitives of the log file and the file utilities (paths are UTF-8). Files are
+// opened without following a final link; "private" opens also refuse anything but a
+// regular file owned by the current user. New files are 0600. The read-only attribute
+// is "owner lacks write permission"; "normal" attributes are owner read and write. The
+// last OS error (errno) is left as the failing call set it.
+#pragma once
+
+#include <sys/types.h>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace q7::platform {
+
+class File {
+  public:
+    enum class Access { Read, Append, Write };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens an existing file. privateFile: refuse links, non-regular files and files of
+    // another user.
+    bool open(const std::string& path, Access access, bool privateFile);
+    // Creates a new file (0600), failing when anything exists at path.
+    bool createNew(const std::string& path, Access access);
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Reads up to size bytes; the count, 0 at the end, -1 on failure.
+    ssize_t read(void* buffer, size_t size);
+    bool writeAll(const void* data, size_t size);
+    bool size(uint64_t& out) const;
+    bool truncate(uint64_t length);
+    bool sync();
+    void close();
+
+  private:
+    int fd_ = -1;
+};
+
+// Deletes a file (a link itself, never its target). A read-only file is refused with
+// EACCES, as the platform's delete refuses it.
+bool removeFile(const std::string& path);
+
+// Renames from to to and flushes the folder entries (write-through). Without
+// replaceExisting it fails with EEXIST when to exists.
+bool moveFile(const std::string& from, const std::string& to, bool replaceExisting);
+
+// Copies the content of src into a new file dst (0600, created exclusively, never through
+// a link) in chunks of 4096 bytes. A partial dst is removed again on failure.
+bool copyToNewFile(const std::string& src, const std::string& dst);
+
+// True when both paths name the same existing file (links followed).
+bool sameFile(const std::string& a, const std::string& b);
+
+// Flushes an existing file's data to disk.
+bool syncFile(const std::string& path);
+
+// The permission bits of path (its attributes here).
+bool fileAttributes(const std::string& path, unsigned& out);
+// Gives the owner write permission (clears the read-only attribute).
+bool clearReadOnly(const std::string& path);
+// Gives the owner read and write permission ("normal" attributes).
+bool setNormalAttributes(const std::string& path);
+// Full access for the current user: owner rwx on a folder, rw on a file.
+bool grantUserFullAccess(const std::string& path);
+
+}  // namespace q7::platform

@@ -1,0 +1,164 @@
+#include "platform/named_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "platform/temp_folder.h"
+#include "platform/thread_id.h"
+
+namespace q7::platform {
+namespace {
+
+bool safeChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '{' || c == '}' || c == '-';
+}
+
+// Opens (creating 0600) a lock file that is a regular file of ours, never through a link.
+int openLockFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+NamedLock::NamedLock(std::string name) : name_(std::move(name)) {}
+
+NamedLock::~NamedLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool NamedLock::lockFilePath(const std::string& name, std::string& out) {
+    std::string folder;
+    if (!perUserTempFolder(folder))
+        return false;
+    std::string safe = name;
+    std::replace_if(
+        safe.begin(), safe.end(), [](char c) { return !safeChar(c); }, '_');
+    out = folder + "/." + safe + ".lock";
+    return true;
+}
+
+// Called from inside the in-process gate. A descriptor inherited through fork shares its lock with
+// the parent, so the child opens its own.
+bool NamedLock::ensureOpen() {
+    const uint64_t generation = forkGeneration();
+    if (fd_ >= 0 && generation_ == generation)
+        return true;
+    if (fd_ >= 0) {
+        ::close(fd_);  // the parent's lock stays with the parent's descriptor
+        fd_ = -1;
+    }
+    std::string path;
+    if (!lockFilePath(name_, path))
+        return false;
+    fd_ = openLockFile(path);
+    generation_ = generation;
+    return fd_ >= 0;
+}
+
+bool NamedLock::lockFile(std::chrono::steady_clock::time_point deadline, bool bounded) {
+    if (!ensureOpen())
+        return false;
+    if (!bounded) {
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        return true;
+    }
+    // flock has no timed form: poll, backing off a little, until the deadline.
+    auto pause = std::chrono::microseconds(20);
+    constexpr auto kLongestPause = std::chrono::microseconds(200);
+    for (;;) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, kLongestPause);
+    }
+}
+
+bool NamedLock::enter(Deadline deadline, bool bounded) {
+    std::unique_lock<std::mutex> guard(gate_);
+    if (!inside_ && queue_.empty()) {
+        inside_ = true;
+        return true;
+    }
+    const uint64_t ticket = nextTicket_++;
+    queue_.push_back(ticket);
+    const auto myTurn = [&] { return !inside_ && queue_.front() == ticket; };
+    bool entered = true;
+    if (bounded) {
+        entered = turn_.wait_until(guard, deadline, myTurn);
+    } else {
+        turn_.wait(guard, myTurn);
+    }
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (*it == ticket) {
+            queue_.erase(it);
+            break;
+        }
+    }
+    if (entered) {
+        inside_ = true;
+    } else {
+        turn_.notify_all();  // the next in line may be first now
+    }
+    return entered;
+}
+
+void NamedLock::leave() {
+    {
+        std::lock_guard<std::mutex> guard(gate_);
+        inside_ = false;
+    }
+    turn_.notify_all();
+}
+
+bool NamedLock::lock() {
+    if (!enter({}, false))
+        return false;
+    if (lockFile({}, false))
+        return true;
+    leave();
+    return false;
+}
+
+bool NamedLock::tryLockFor(std::chrono::milliseconds timeout) {
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+    if (!enter(deadline, true))
+        return false;
+    if (lockFile(deadline, true))
+        return true;
+    leave();
+    return false;
+}
+
+void NamedLock::unlock() {
+    if (fd_ >= 0)
+        ::flock(fd_, LOCK_UN);
+    leave();
+}
+
+}  // namespace q7::platform

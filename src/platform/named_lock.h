@@ -1,0 +1,75 @@
+// Named locks shared by every thread of every process of the same user: the stand-in for
+// a named semaphore or mutex. A name stands for a lock file in the per-user temp folder,
+// held with flock(2), plus an in-process mutex that orders this process's threads. The
+// kernel drops a flock when its holder dies, so an abandoned lock never blocks anybody.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace q7::platform {
+
+class NamedLock {
+  public:
+    explicit NamedLock(std::string name);
+    ~NamedLock();
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+
+    // Waits without limit. False when the lock file cannot be opened or locked.
+    bool lock();
+    // Waits at most timeout; false on timeout or failure.
+    bool tryLockFor(std::chrono::milliseconds timeout);
+    void unlock();
+
+    const std::string& name() const { return name_; }
+
+    // The lock file that stands for name: the per-user temp folder, a dot, the name with
+    // every character outside [A-Za-z0-9._{}-] replaced by '_', and ".lock".
+    static bool lockFilePath(const std::string& name, std::string& out);
+
+  private:
+    using Deadline = std::chrono::steady_clock::time_point;
+    // The in-process part: first come, first served, so that a thread that keeps logging
+    // cannot starve the others past a bounded wait.
+    bool enter(Deadline deadline, bool bounded);
+    void leave();
+    bool lockFile(Deadline deadline, bool bounded);
+    bool ensureOpen();
+
+    std::string name_;
+    std::mutex gate_;
+    std::condition_variable turn_;
+    bool inside_ = false;
+    std::deque<uint64_t> queue_;
+    uint64_t nextTicket_ = 0;
+    int fd_ = -1;  // guarded by being inside
+    uint64_t generation_ = 0;
+};
+
+// Holds a NamedLock for a scope; owns() tells whether it was acquired. A null lock is
+// never acquired.
+class NamedLockGuard {
+  public:
+    explicit NamedLockGuard(NamedLock* lock) : lock_(lock), owns_(lock && lock->lock()) {}
+    NamedLockGuard(NamedLock* lock, std::chrono::milliseconds timeout)
+        : lock_(lock), owns_(lock && lock->tryLockFor(timeout)) {}
+    ~NamedLockGuard() {
+        if (owns_)
+            lock_->unlock();
+    }
+    NamedLockGuard(const NamedLockGuard&) = delete;
+    NamedLockGuard& operator=(const NamedLockGuard&) = delete;
+    bool owns() const { return owns_; }
+    explicit operator bool() const { return owns_; }
+
+  private:
+    NamedLock* lock_;
+    bool owns_;
+};
+
+}  // namespace q7::platform

@@ -1,0 +1,413 @@
+// The log file target: file, mark and mode, levels and marker files, the line written,
+// token masking, old-format logs, archiving by size, and the refusal of planted links and
+// of logs that belong to someone else.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "log/log_levels.h"
+#include "log/log_target_default.h"
+#include "log_file_reader.h"
+#include "platform/clock.h"
+#include "platform/thread_id.h"
+#include "support/test_env.h"
+#include "util/utf.h"
+
+namespace {
+
+using vantu::LogTargetDefault;
+namespace level = vantu::level;
+
+constexpr char kArchiveName[] = "Kordo 12-25-2026 22-05-09.log";
+
+class LogTargetTest : public ::testing::Test {
+  protected:
+    void SetUp() override { q7::platform::pinClockForTesting(q7logtest::christmasEvening()); }
+    void TearDown() override { q7::platform::unpinClock(); }
+
+    std::string logPath() const { return q7logtest::logPath(home_); }
+    std::string inTemp(const std::string& name) const { return home_.temp() + "/" + name; }
+
+    // A target as the file logger builds it: level, setup, open.
+    std::unique_ptr<LogTargetDefault> openTarget(int32_t requested = level::kInfo) {
+        auto target = std::make_unique<LogTargetDefault>();
+        target->setLevel(requested);
+        target->setup();
+        target->open();
+        target->setLevel(requested);
+        return target;
+    }
+
+    q7test::ThrowawayHome home_;
+};
+
+void writeNarrow(vantu::LogTargetBase& target, int32_t lvl, const char* message,
+                 const char* context1 = nullptr, const char* context2 = nullptr) {
+    vantu::NarrowEntry entry;
+    entry.level = lvl;
+    entry.columns = {u"", u"RWK", u"VLT", u"Test"};
+    entry.context1 = context1;
+    entry.context2 = context2;
+    entry.text = message;
+    target.write(entry);
+}
+
+void writeNarrowFormat(vantu::LogTargetBase& target, int32_t lvl, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vantu::NarrowEntry entry;
+    entry.level = lvl;
+    entry.columns = {u"", u"RWK", u"VLT", u"Test"};
+    entry.text = format;
+    entry.args = &args;
+    target.write(entry);
+    va_end(args);
+}
+
+void writeWideFormat(vantu::LogTargetBase& target, int32_t lvl, const char16_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vantu::WideEntry entry;
+    entry.level = lvl;
+    entry.columns = {u"", u"RWK", u"VLT", u"Test"};
+    entry.text = format;
+    entry.args = &args;
+    target.write(entry);
+    va_end(args);
+}
+
+std::string messageOf(const std::string& line) {
+    return q7logtest::splitFields(line).back();
+}
+
+TEST_F(LogTargetTest, NewLogIsPrivateAndStartsWithItsMark) {
+    auto target = openTarget();
+    EXPECT_TRUE(target->enabled());
+    EXPECT_TRUE(target->isOpen());
+    EXPECT_EQ(q7::utf::toUtf8(target->fileName()), "Kordo.log");
+    EXPECT_EQ(q7::utf::toUtf8(target->filePath()), logPath());
+    EXPECT_EQ(q7::utf::toUtf8(target->name()), "RWK");
+    struct stat st;
+    ASSERT_EQ(::stat(logPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(q7test::readText(logPath()), std::string("\xFF\xFE"));
+}
+
+TEST_F(LogTargetTest, WritesOneWellFormedUtf16Line) {
+    auto target = openTarget();
+    writeNarrow(*target, level::kInfo, "caf\xC3\xA9 \xF0\x9F\x99\x82", "ctx\xC3\xA9", "two");
+    const q7logtest::LogFile log = q7logtest::readLog(logPath());
+    EXPECT_TRUE(log.hasBom);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0],
+              "12/25/26 22:05:09:045 | [INFO] |  | RWK | VLT | Test | ctx\xC3\xA9 | two | " +
+                  std::to_string(q7::platform::currentThreadId()) +
+                  " | caf\xC3\xA9 \xF0\x9F\x99\x82");
+    // Every line ends with CR LF as UTF-16 units.
+    EXPECT_EQ(log.raw.substr(log.raw.size() - 4), std::string("\r\0\n\0", 4));
+}
+
+TEST_F(LogTargetTest, LevelFollowsTheMarkerFiles) {
+    struct Case {
+        const char* markers[2];
+        bool afterSetup;  // false: the name is still "Vantu.log"
+        int32_t requested;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{nullptr, nullptr}, true, level::kInfo, level::kInfo},
+        {{"Kordo.trace", nullptr}, true, level::kInfo, level::kTrace},
+        {{"Kordo.trace", nullptr}, true, level::kError, level::kTrace},
+        {{"Kordo.debug", nullptr}, true, level::kInfo, level::kDebug},
+        {{"Kordo.debug", nullptr}, true, level::kDebug, level::kDebug},
+        {{"Kordo.debug", nullptr}, true, level::kTrace, level::kTrace},
+        {{"Kordo.debug", "rwk.trace"}, true, level::kInfo, level::kDebug},
+        {{"Kordo.debug", "rwk.trace"}, true, level::kDebug, level::kDebug},
+        {{"rwk.trace", nullptr}, true, level::kInfo, level::kTrace},
+        {{"rwk.debug", nullptr}, true, level::kInfo, level::kDebug},
+        {{"rwk.debug", nullptr}, true, level::kDebug, level::kDebug},
+        {{"rwk.debug", nullptr}, true, level::kTrace, level::kTrace},
+        {{"rwk.debug", "rwk.trace"}, true, level::kInfo, level::kTrace},
+        {{"Vantu.trace", nullptr}, true, level::kInfo, level::kInfo},
+        {{"Vantu.trace", nullptr}, false, level::kInfo, level::kTrace},
+        {{"Vantu.debug", nullptr}, false, level::kWarn, level::kDebug},
+        {{"Kordo.trace", nullptr}, false, level::kInfo, level::kInfo},
+        {{"rwk.trace", nullptr}, false, level::kInfo, level::kTrace},
+    };
+    for (const Case& c : cases) {
+        q7test::ThrowawayHome home;
+        std::string label;
+        for (const char* marker : c.markers) {
+            if (!marker)
+                continue;
+            ASSERT_TRUE(q7test::writeText(home.temp() + "/" + marker, "ignored content"));
+            label += std::string(marker) + " ";
+        }
+        LogTargetDefault target;
+        if (c.afterSetup)
+            target.setup();
+        target.setLevel(c.requested);
+        EXPECT_EQ(target.level(), c.expected)
+            << label << (c.afterSetup ? "after setup" : "before setup") << ", requested "
+            << c.requested;
+    }
+}
+
+TEST_F(LogTargetTest, LinesBelowTheLevelAreNotWritten) {
+    auto target = openTarget(level::kWarn);
+    const int32_t levels[] = {level::kTrace, level::kDebug, level::kInfo,
+                              level::kWarn,  level::kError, level::kFatal};
+    for (int32_t lvl : levels)
+        writeNarrow(*target, lvl, vantu::level::name(lvl).data() ? "m" : "m");
+    const q7logtest::LogFile log = q7logtest::readLog(logPath());
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(q7logtest::splitFields(log.lines[0])[1], "[WARN]");
+    EXPECT_EQ(q7logtest::splitFields(log.lines[1])[1], "[ERROR]");
+    EXPECT_EQ(q7logtest::splitFields(log.lines[2])[1], "[FATAL]");
+}
+
+TEST_F(LogTargetTest, TokensAreMaskedAndLoggedAsWarn) {
+    auto target = openTarget();
+    writeNarrow(*target, level::kInfo, "token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln");
+    writeNarrow(*target, level::kInfo, "one eyJhbGciOiJIUzI1NiJ9 only");
+    writeNarrow(*target, level::kInfo, "x.eyJabc");
+    writeNarrowFormat(*target, level::kError, "id %s", "eyJa.eyJb");
+    // The level filter sees the message's own level: a TRACE token stays out.
+    writeNarrow(*target, level::kTrace, "eyJa.eyJb");
+    const q7logtest::LogFile log = q7logtest::readLog(logPath());
+    ASSERT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(q7logtest::splitFields(log.lines[0])[1], "[WARN]");
+    EXPECT_EQ(messageOf(log.lines[0]), "Found access/device token. Log skipped.");
+    EXPECT_EQ(q7logtest::splitFields(log.lines[1])[1], "[INFO]");
+    EXPECT_EQ(messageOf(log.lines[1]), "one eyJhbGciOiJIUzI1NiJ9 only");
+    EXPECT_EQ(messageOf(log.lines[2]), "x.eyJabc");
+    EXPECT_EQ(q7logtest::splitFields(log.lines[3])[1], "[WARN]");
+    EXPECT_EQ(messageOf(log.lines[3]), "Found access/device token. Log skipped.");
+}
+
+TEST_F(LogTargetTest, FormatsWithArgumentsIntoA4095UnitBuffer) {
+    auto target = openTarget();
+    const std::string longText(5000, 'a');
+    const NativeString longWide(5000, u'b');
+    writeNarrowFormat(*target, level::kInfo, "n=%d %s", 42, "x");
+    writeNarrowFormat(*target, level::kInfo, "%s", longText.c_str());
+    writeWideFormat(*target, level::kInfo, u"w=%d %s %hs", 7, u"wide", "narrow");
+    writeWideFormat(*target, level::kInfo, u"%s", longWide.c_str());
+    // Without an argument list the text is the message as it stands.
+    writeNarrow(*target, level::kInfo, "100% %s %d");
+    const q7logtest::LogFile log = q7logtest::readLog(logPath());
+    ASSERT_EQ(log.lines.size(), 5u);
+    EXPECT_EQ(messageOf(log.lines[0]), "n=42 x");
+    EXPECT_EQ(messageOf(log.lines[1]), std::string(4094, 'a'));
+    EXPECT_EQ(messageOf(log.lines[2]), "w=7 wide narrow");
+    EXPECT_EQ(messageOf(log.lines[3]), std::string(4094, 'b'));
+    EXPECT_EQ(messageOf(log.lines[4]), "100% %s %d");
+}
+
+TEST_F(LogTargetTest, StartOfAnExistingLogDecidesWhetherItIsKept) {
+    struct Case {
+        std::string content;
+        bool archived;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBFold UTF-8 log\r\n", true},
+        {"plain old text", true},
+        {"x", true},
+        {std::string("\xFF\xFE", 2) + std::string("o\0l\0d\0", 6), false},
+        {std::string("\xFE\xFF", 2) + std::string("\0o\0l\0d", 6), false},
+        {"", false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const q7logtest::ScopedTempFolder temp(home_, index++);
+        const std::string log = temp.path() + "/Kordo.log";
+        const std::string archive = temp.path() + "/" + kArchiveName;
+        ASSERT_TRUE(q7test::writeText(log, c.content));
+        LogTargetDefault target;
+        target.setup();
+        target.open();
+        writeNarrow(target, level::kInfo, "new line");
+        const q7logtest::LogFile now = q7logtest::readLog(log);
+        if (c.archived) {
+            EXPECT_EQ(q7test::readText(archive), c.content);
+            EXPECT_EQ(q7::utf::toUtf8(target.archivedPath()), archive);
+            EXPECT_TRUE(now.hasBom);
+            ASSERT_EQ(now.lines.size(), 1u);
+            EXPECT_EQ(messageOf(now.lines[0]), "new line");
+        } else {
+            EXPECT_FALSE(q7test::exists(archive)) << c.content;
+            EXPECT_TRUE(target.archivedPath().empty());
+            EXPECT_EQ(now.raw.substr(0, c.content.empty() ? 2 : c.content.size()),
+                      c.content.empty() ? std::string("\xFF\xFE") : c.content);
+            EXPECT_EQ(messageOf(now.lines.back()), "new line");
+        }
+    }
+}
+
+TEST_F(LogTargetTest, OldLogStaysWhenItsArchiveNameIsTaken) {
+    const std::string old = "\xEF\xBB\xBFold log";
+    ASSERT_TRUE(q7test::writeText(logPath(), old));
+    ASSERT_TRUE(q7test::writeText(inTemp(kArchiveName), "earlier archive"));
+    auto target = openTarget();
+    writeNarrow(*target, level::kInfo, "appended");
+    EXPECT_EQ(q7test::readText(inTemp(kArchiveName)), "earlier archive");
+    EXPECT_TRUE(target->archivedPath().empty());
+    const std::string raw = q7test::readText(logPath());
+    ASSERT_GT(raw.size(), old.size());
+    EXPECT_EQ(raw.substr(0, old.size()), old);
+    const std::string tail = raw.substr(old.size());
+    EXPECT_NE(tail.find(std::string("a\0p\0p\0e\0n\0d\0e\0d\0\r\0\n\0", 20)), std::string::npos);
+}
+
+// A sparse log of the given size that starts with its mark.
+void makeSparseLog(const std::string& path, off_t size) {
+    ASSERT_TRUE(q7test::writeText(path, "\xFF\xFE"));
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+TEST_F(LogTargetTest, LogIsArchivedAtOpenFromTenMebibytes) {
+    struct Case {
+        off_t size;
+        bool archived;
+    };
+    const Case cases[] = {{10485759, false}, {10485760, true}, {10485761, true}};
+    int index = 0;
+    for (const Case& c : cases) {
+        const q7logtest::ScopedTempFolder temp(home_, index++);
+        const std::string log = temp.path() + "/Kordo.log";
+        const std::string archive = temp.path() + "/" + kArchiveName;
+        makeSparseLog(log, c.size);
+        LogTargetDefault target;
+        target.setup();
+        target.open();
+        writeNarrow(target, level::kInfo, "after the check");
+        struct stat st;
+        ASSERT_EQ(::stat(log.c_str(), &st), 0);
+        if (c.archived) {
+            struct stat ar;
+            ASSERT_EQ(::stat(archive.c_str(), &ar), 0) << c.size;
+            EXPECT_EQ(ar.st_size, c.size);
+            const q7logtest::LogFile now = q7logtest::readLog(log);
+            EXPECT_TRUE(now.hasBom);
+            ASSERT_EQ(now.lines.size(), 1u);
+            EXPECT_EQ(messageOf(now.lines[0]), "after the check");
+        } else {
+            EXPECT_FALSE(q7test::exists(archive)) << c.size;
+            EXPECT_GT(st.st_size, c.size);
+        }
+    }
+}
+
+TEST_F(LogTargetTest, SizeIsCheckedAgainAfterAnHour) {
+    const int64_t start = q7logtest::christmasEvening();
+    auto target = openTarget();
+    writeNarrow(*target, level::kInfo, "small");
+    ASSERT_EQ(::truncate(logPath().c_str(), 10485760), 0);  // grown by someone else
+    q7::platform::pinClockForTesting(start + 3599 * 1000);
+    writeNarrow(*target, level::kInfo, "not checked yet");
+    const std::string laterArchive = inTemp("Kordo 12-25-2026 23-05-09.log");
+    const std::string firstArchive = inTemp("Kordo 12-25-2026 23-05-10.log");
+    EXPECT_FALSE(q7test::exists(laterArchive));
+    q7::platform::pinClockForTesting(start + 3601 * 1000);
+    writeNarrow(*target, level::kInfo, "checked");
+    ASSERT_TRUE(q7test::exists(firstArchive));
+    const q7logtest::LogFile now = q7logtest::readLog(logPath());
+    EXPECT_TRUE(now.hasBom);
+    ASSERT_EQ(now.lines.size(), 1u);
+    EXPECT_EQ(messageOf(now.lines[0]), "checked");
+}
+
+TEST_F(LogTargetTest, ADeletedLogIsStartedAgainAtTheNextCheck) {
+    const int64_t start = q7logtest::christmasEvening();
+    auto target = openTarget();
+    writeNarrow(*target, level::kInfo, "into the first file");
+    ASSERT_EQ(::unlink(logPath().c_str()), 0);
+    q7::platform::pinClockForTesting(start + 3601 * 1000);
+    writeNarrow(*target, level::kInfo, "into a new file");
+    const q7logtest::LogFile now = q7logtest::readLog(logPath());
+    EXPECT_TRUE(now.hasBom);
+    ASSERT_EQ(now.lines.size(), 1u);
+    EXPECT_EQ(messageOf(now.lines[0]), "into a new file");
+}
+
+TEST_F(LogTargetTest, ArchivingNeverOverwritesAnExistingArchive) {
+    makeSparseLog(logPath(), 10485760);
+    ASSERT_TRUE(q7test::writeText(inTemp(kArchiveName), "keep me"));
+    auto target = openTarget();
+    writeNarrow(*target, level::kInfo, "still appended");
+    EXPECT_EQ(q7test::readText(inTemp(kArchiveName)), "keep me");
+    struct stat st;
+    ASSERT_EQ(::stat(logPath().c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 10485760);
+}
+
+TEST_F(LogTargetTest, APlantedLinkIsNeverFollowed) {
+    const std::string victim = home_.root() + "/victim.txt";
+    ASSERT_TRUE(q7test::writeText(victim, "precious"));
+    ASSERT_EQ(::symlink(victim.c_str(), logPath().c_str()), 0);
+    home_.chownTree(q7test::kNobodyUid, q7test::kNobodyGid);
+    const int status = q7test::runUnprivileged([] {
+        LogTargetDefault target;
+        target.setup();
+        if (target.enabled() || target.open())
+            return 1;
+        writeNarrow(target, level::kFatal, "must not arrive");
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(q7test::readText(victim), "precious");
+    struct stat st;
+    ASSERT_EQ(::lstat(logPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(LogTargetTest, ALogOfAnotherUserIsNotUsed) {
+    if (!q7test::runningAsRoot()) {
+        GTEST_SKIP() << "making a file of another user needs root (CI runs as root)";
+    }
+    home_.chownTree(q7test::kNobodyUid, q7test::kNobodyGid);
+    // Root's log in nobody's temp folder, writable for everybody.
+    ASSERT_TRUE(q7test::writeText(logPath(), "\xFF\xFE"));
+    ASSERT_EQ(::chown(logPath().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(logPath().c_str(), 0666), 0);
+    const int status = q7test::runUnprivileged([] {
+        LogTargetDefault target;
+        target.setup();
+        if (target.enabled() || target.open())
+            return 1;
+        writeNarrow(target, level::kFatal, "must not arrive");
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(q7test::readText(logPath()), std::string("\xFF\xFE"));
+}
+
+TEST_F(LogTargetTest, APlantedLinkAtTheLockFileSilencesTheTarget) {
+    const std::string victim = home_.root() + "/victim.txt";
+    ASSERT_TRUE(q7test::writeText(victim, "precious"));
+    ASSERT_EQ(::symlink(victim.c_str(), inTemp(".Kordo.log.lock").c_str()), 0);
+    auto target = openTarget();
+    writeNarrow(*target, level::kError, "not without the lock");
+    EXPECT_FALSE(target->lockUsable());
+    EXPECT_EQ(q7test::readText(victim), "precious");
+    EXPECT_TRUE(q7logtest::readLog(logPath()).lines.empty());
+}
+
+TEST_F(LogTargetTest, AClosedTargetWritesNothingMore) {
+    auto target = openTarget();
+    writeNarrow(*target, level::kInfo, "before close");
+    EXPECT_TRUE(target->close());
+    EXPECT_FALSE(target->isOpen());
+    writeNarrow(*target, level::kInfo, "after close");
+    EXPECT_FALSE(target->lockUsable());
+    const q7logtest::LogFile log = q7logtest::readLog(logPath());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(messageOf(log.lines[0]), "before close");
+}
+
+}  // namespace
