@@ -89,6 +89,12 @@ bool removeChildren(pugi::xml_node node) {
     }
 }
 
+// The element's children give way to one text node holding value8 (none when it is empty).
+bool replaceText(pugi::xml_node node, const std::string& value8) {
+    return removeChildren(node) &&
+           (value8.empty() || node.append_child(pugi::node_pcdata).set_value(value8.c_str()));
+}
+
 class StringWriter : public pugi::xml_writer {
   public:
     void write(const void* data, size_t size) override {
@@ -286,6 +292,25 @@ XmlStringMap XMLParser::getAttrsMapOfNode(const XmlElement& node) {
     return map;
 }
 
+bool XMLParser::getAttributeOfNode(const XmlElement& node, const NativeString& name,
+                                   NativeString& out) {
+    if (!node) {
+        say(logger_, kDebug, u"getAttributeOfNode ... Node is null.");
+        return false;
+    }
+    if (!document_) {
+        say(logger_, kDebug, u"getAttributeOfNode ... XMLParser not Initialized ...");
+        return false;
+    }
+    return guarded(logger_, u"Caught exception in ... getAttributeOfNode. error:%d", [&] {
+        const pugi::xml_attribute attr = node.node.attribute(q7::xml::Utf8Query(name).c_str());
+        if (!attr)
+            return false;
+        q7::xml::assignNative(attr.value(), out);
+        return true;
+    });
+}
+
 XmlStringMap XMLParser::getMapFromNode(const XmlElement& node) {
     XmlStringMap map;
     if (!node) {
@@ -424,12 +449,28 @@ bool XMLParser::setValueForXQuery(const NativeString& query, const NativeString&
         if (pugi::xml_attribute attr = target.attribute()) {
             ok = attr.set_value(value8.c_str());
         } else if (pugi::xml_node node = target.node(); node.type() == pugi::node_element) {
-            // The element's children give way to one text node holding the value.
-            ok = removeChildren(node) &&
-                 (value8.empty() || node.append_child(pugi::node_pcdata).set_value(value8.c_str()));
+            ok = replaceText(node, value8);
         } else if (node.type() != pugi::node_document) {
             ok = node.set_value(value8.c_str());
         }
+        if (!ok)
+            sayCaught(logger_, kCaught);
+        return ok;
+    });
+}
+
+bool XMLParser::setNodeText(const XmlElement& element, const NativeString& value) {
+    constexpr const char16_t* kCaught = u"Caught exception in ... setNodeText. error:%d";
+    if (!element) {
+        say(logger_, kDebug, u"setNodeText ... Node is null.");
+        return false;
+    }
+    if (!document_) {
+        say(logger_, kDebug, u"setNodeText ... XMLParser not Initialized ...");
+        return false;
+    }
+    return guarded(logger_, kCaught, [&] {
+        const bool ok = replaceText(element.node, q7::utf::toUtf8(value));
         if (!ok)
             sayCaught(logger_, kCaught);
         return ok;

@@ -53,6 +53,8 @@ class XMLParser {
     XmlElement getNodeAtIndexFromNodeList(const XmlNodeList& list, long index);
     bool getNodeTextAtIndexFromNodeList(const XmlNodeList& list, long index, NativeString& out);
     XmlStringMap getAttrsMapOfNode(const XmlElement& node);
+    // One attribute's value without building the map; false (out untouched) when absent.
+    bool getAttributeOfNode(const XmlElement& node, const NativeString& name, NativeString& out);
     XmlStringMap getMapFromNode(const XmlElement& node);
     bool getRootNode(XmlElement& out);
     bool createNodeWithNameAndValue(const NativeString& name, const NativeString& value,
@@ -61,6 +63,8 @@ class XMLParser {
     bool addAttributeToNode(const XmlElement& element, const NativeString& name,
                             const NativeString& value);
     bool setValueForXQuery(const NativeString& query, const NativeString& value);
+    // As setValueForXQuery for an element already in hand, without a query.
+    bool setNodeText(const XmlElement& element, const NativeString& value);
     bool saveXMLToFile(const NativeString& path);
 
     bool loaded() const { return document_ != nullptr; }

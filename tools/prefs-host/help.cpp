@@ -43,6 +43,8 @@ Request files (run): one request a line.
   VERB ARGUMENTS...       any verb except run; words are separated by blanks,
                           "double quotes" group blanks into one word
   # comment               empty lines and lines starting with # are skipped
+  ! REQUEST               a request that is meant to fail: a "Failure" answer
+                          keeps the exit status 0, any other answer makes it 1
 Each answer is printed on one line; a line feed inside an answer is printed as \n.
 
 Exit status:

@@ -38,7 +38,8 @@ std::string Session::send(std::string_view methodName, std::string_view argument
         std::cerr << "prefs-host: the release function returned false\n";
         failed_ = true;
     }
-    if (text == "Failure" || text == "InvalidArguments")
+    const bool failure = text == "Failure" || text == "InvalidArguments";
+    if (failure != failureExpected_)
         failed_ = true;
     return text;
 }

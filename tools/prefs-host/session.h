@@ -43,6 +43,9 @@ class Session {
     void setLocation(std::string location) { location_ = std::move(location); }
     // Counts as a failed answer (the extension reported failure some other way).
     void noteFailure() { failed_ = true; }
+    // While on, an answer counts as failed unless it reports failure: a request meant to
+    // fail (a "!" line of a request file) leaves the exit status clean.
+    void setFailureExpected(bool on) { failureExpected_ = on; }
 
     int exitStatus() const;
 
@@ -52,6 +55,7 @@ class Session {
     std::string location_;
     bool oneLine_ = false;
     bool failed_ = false;
+    bool failureExpected_ = false;
     bool usageError_ = false;
 };
 

@@ -1,6 +1,7 @@
 // run FILE|-: a session of requests, one a line, one answer a line, in this process.
 // "METHOD<TAB>ARGUMENTS" sends a message; a line without a tab is a verb command line;
-// empty lines and lines starting with # are skipped.
+// empty lines and lines starting with # are skipped. A line starting with ! is a request
+// that is meant to fail: its failure answer does not count against the exit status.
 #include <fstream>
 #include <iostream>
 
@@ -10,7 +11,7 @@
 namespace prefshost {
 namespace {
 
-void runRequestLine(Session& session, const std::string& line) {
+void runRequest(Session& session, const std::string& line) {
     if (const auto tab = line.find('\t'); tab != std::string::npos) {
         session.sendAndPrint(std::string_view(line).substr(0, tab),
                              std::string_view(line).substr(tab + 1));
@@ -27,6 +28,17 @@ void runRequestLine(Session& session, const std::string& line) {
         return;
     }
     runVerbWords(session, words);
+}
+
+void runRequestLine(Session& session, const std::string& line) {
+    if (line.front() != '!') {
+        runRequest(session, line);
+        return;
+    }
+    const size_t start = line.find_first_not_of(' ', 1);
+    session.setFailureExpected(true);
+    runRequest(session, start == std::string::npos ? std::string() : line.substr(start));
+    session.setFailureExpected(false);
 }
 
 void runRequests(Session& session, std::istream& in, const std::string& name) {

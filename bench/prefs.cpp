@@ -1,0 +1,222 @@
+// The preference paths through processMessage, each beside its floor, with no host log
+// callback:
+//   a cached GetValue      / pugixml parsing the same arguments, reading the same five
+//                            values and one map lookup;
+//   an uncached GetValue   / pugixml loading the same file (10, 100, 1000 properties);
+//   a persisted SetValue   / pugixml loading the same file and saving it atomically with
+//                            the same flush.
+// Everything lives in a throwaway home, never the user's folders.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "entry/host_entry.h"
+#include "platform/file_ops.h"
+#include "prefs/q7prefs_message_processor.h"
+#include "util/utf.h"
+
+namespace {
+
+std::string gHome;
+
+std::string prefsFolder() {
+    return gHome + "/data/Zelbo/Vantu";
+}
+
+// Sends one message and releases an allocated answer; false for "Failure".
+bool send(const char16_t* method, const NativeString& arguments) {
+    HostMessage m{};
+    m.version = 2;
+    m.targetKind = u"Core";
+    m.targetAppletId = m.targetAppletVersion = m.targetInstanceId = u"";
+    m.sourceAppletId = m.sourceAppletVersion = m.sourceInstanceId = u"";
+    m.methodName = method;
+    m.arguments = arguments.c_str();
+    m.extraText = u"";
+    ReleaseFn release = nullptr;
+    const q7_char* answer =
+        q7::entry::hostProcessMessage(&q7::prefs::messageProcessor, &m, &release);
+    const bool ok = answer && NativeStringView(answer) != u"Failure";
+    benchmark::DoNotOptimize(answer);
+    if (release)
+        release(answer);
+    return ok;
+}
+
+NativeString getArguments(const NativeString& app, const NativeString& key) {
+    return u"<q7prefs><appID>" + app + u"</appID><key>" + key +
+           u"</key><default>none</default><encrypted>false</encrypted><global>true</global>"
+           u"</q7prefs>";
+}
+
+std::string propertyKey(long i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "setting.%05ld", i);
+    return key;
+}
+
+// App<N>.default.prefs with N properties, as the extension writes them.
+std::string writeFixture(long count) {
+    const std::string path = prefsFolder() + "/App" + std::to_string(count) + ".default.prefs";
+    std::ofstream out(path, std::ios::trunc);
+    out << "<?xml version=\"1.0\"?>\n<prefs>\n";
+    for (long i = 0; i < count; ++i)
+        out << "\t<property key=\"" << propertyKey(i) << "\">value of setting " << i
+            << "</property>\n";
+    out << "</prefs>\n";
+    return path;
+}
+
+NativeString appOf(long count) {
+    return q7::utf::toNative("App" + std::to_string(count));
+}
+
+void BM_CachedGetValue(benchmark::State& state) {
+    const NativeString args = getArguments(u"Cached", u"colour");
+    send(u"SetValue",
+         u"<q7prefs><appID>Cached</appID><key>colour</key><value>blue</value>"
+         u"<persist>false</persist><global>true</global></q7prefs>");
+    for (auto _ : state) {
+        if (!send(u"GetValue", args))
+            state.SkipWithError("GetValue failed");
+    }
+}
+BENCHMARK(BM_CachedGetValue);
+
+void BM_CachedGetValueFloor(benchmark::State& state) {
+    const NativeString args = getArguments(u"Cached", u"colour");
+    const std::map<std::string, std::string, std::less<>> cache{{"colour", "blue"}};
+    for (auto _ : state) {
+        const std::string utf8 = q7::utf::toUtf8(args);
+        pugi::xml_document doc;
+        bool ok =
+            doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+        const char* app = doc.select_node("//q7prefs/appID").node().text().get();
+        const char* key = doc.select_node("//q7prefs/key").node().text().get();
+        const char* def = doc.select_node("//q7prefs/default").node().text().get();
+        const char* enc = doc.select_node("//q7prefs/encrypted").node().text().get();
+        const char* global = doc.select_node("//q7prefs/global").node().text().get();
+        auto it = cache.find(std::string_view(key));
+        if (!ok || it == cache.end())
+            state.SkipWithError("floor failed");
+        benchmark::DoNotOptimize(app);
+        benchmark::DoNotOptimize(def);
+        benchmark::DoNotOptimize(enc);
+        benchmark::DoNotOptimize(global);
+        benchmark::DoNotOptimize(it);
+    }
+}
+BENCHMARK(BM_CachedGetValueFloor);
+
+void BM_UncachedGetValue(benchmark::State& state) {
+    const long count = state.range(0);
+    writeFixture(count);
+    const NativeString app = appOf(count);
+    const NativeString args = getArguments(app, q7::utf::toNative(propertyKey(count / 2)));
+    const NativeString clear = u"<q7prefs><appID>" + app + u"</appID></q7prefs>";
+    for (auto _ : state) {
+        state.PauseTiming();
+        send(u"ClearPrefCache", clear);
+        state.ResumeTiming();
+        if (!send(u"GetValue", args))
+            state.SkipWithError("GetValue failed");
+    }
+}
+BENCHMARK(BM_UncachedGetValue)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_UncachedGetValueFloor(benchmark::State& state) {
+    const std::string path = writeFixture(state.range(0));
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_file(path.c_str()))
+            state.SkipWithError("floor failed");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+}
+BENCHMARK(BM_UncachedGetValueFloor)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_PersistedSetValue(benchmark::State& state) {
+    const long count = state.range(0);
+    writeFixture(count);
+    const NativeString app = appOf(count);
+    const NativeString key = q7::utf::toNative(propertyKey(count / 2));
+    // Two values in turn, so every write changes the file and it keeps its size.
+    const NativeString args[2] = {
+        u"<q7prefs><appID>" + app + u"</appID><key>" + key +
+            u"</key><value>first value</value><global>true</global></q7prefs>",
+        u"<q7prefs><appID>" + app + u"</appID><key>" + key +
+            u"</key><value>other value</value><global>true</global></q7prefs>"};
+    int turn = 0;
+    for (auto _ : state) {
+        if (!send(u"SetValue", args[turn ^= 1]))
+            state.SkipWithError("SetValue failed");
+    }
+}
+BENCHMARK(BM_PersistedSetValue)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+class StringWriter : public pugi::xml_writer {
+  public:
+    void write(const void* data, size_t size) override {
+        text.append(static_cast<const char*>(data), size);
+    }
+    std::string text;
+};
+
+void BM_PersistedSetValueFloor(benchmark::State& state) {
+    const std::string path = writeFixture(state.range(0));
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        StringWriter writer;
+        bool ok = doc.load_file(path.c_str());
+        doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+        ok = ok && q7::platform::writeFileAtomically(path, writer.text);
+        if (!ok)
+            state.SkipWithError("floor failed");
+    }
+}
+BENCHMARK(BM_PersistedSetValueFloor)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "q7bench-prefs-XXXXXX").string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data()))
+        return 1;
+    gHome = name.data();
+    std::filesystem::create_directories(gHome + "/tmp");
+    std::filesystem::permissions(gHome + "/tmp", std::filesystem::perms::owner_all);
+    ::setenv("HOME", gHome.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (gHome + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (gHome + "/config").c_str(), 1);
+    ::setenv("TMPDIR", (gHome + "/tmp").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (gHome + "/tmp").c_str(), 1);
+    ::setenv("Q7_REGISTRY_ROOT", (gHome + "/registry").c_str(), 1);
+    ::setenv("Q7_PROGRAM_FILES", (gHome + "/programs").c_str(), 1);
+    std::filesystem::create_directories(prefsFolder());
+
+    // No log callback: the paths are measured without the host's logging.
+    const HostInitRecord record{};
+    if (q7::entry::hostInitialize(&q7::prefs::messageProcessor, u"<CommandLineArguments/>",
+                                  &record) != 1) {
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    q7::entry::hostFinalize(&q7::prefs::messageProcessor, u"bench");
+
+    std::error_code ec;
+    std::filesystem::remove_all(gHome, ec);
+    return 0;
+}

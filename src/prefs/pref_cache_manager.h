@@ -1,0 +1,83 @@
+// PrefCacheManager: the process-wide preferences manager. Per application it caches the
+// values read or set and whether each belongs in the secure store; clear values come from
+// and go to the ".prefs" files, encrypted ones through SecureValues. The owner of an
+// operation is "default" when global, else the person GUID; the cache of an application is
+// shared by both. Person writes that arrive before the GUID is known are queued and
+// replayed by setPersonGuid. One recursive lock is held for each whole operation,
+// file and store work included.
+//
+// Results: 1 success, 0 queued (setValue), -1 failure.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "prefs/secure_values.h"
+#include "util/native_string.h"
+
+class PrefCacheManager {
+  public:
+    // The lock's name, kept for identification; no operating-system object carries it.
+    static constexpr char16_t kLockName[] = u"VRMT.PREF.COREEXT.LOCK.ID";
+    static constexpr char16_t kGlobalOwner[] = u"default";
+
+    explicit PrefCacheManager(q7::prefs::SecureValues& secure);
+    ~PrefCacheManager();
+    PrefCacheManager(const PrefCacheManager&) = delete;
+    PrefCacheManager& operator=(const PrefCacheManager&) = delete;
+
+    // The singleton: createInstance builds it once (1; -1 when it cannot be allocated),
+    // destroyInstance drops it with its queue and caches, instance() is null without one.
+    static int createInstance();
+    static void destroyInstance();
+    static PrefCacheManager* instance();
+
+    int copyValue(const NativeString& appID, const NativeString& key,
+                  const NativeString& defaultValue, NativeString& value, bool encrypted,
+                  bool global);
+    int setValue(const NativeString& appID, const NativeString& key, const NativeString& value,
+                 bool encrypted, bool persist, bool global);
+    int save(const NativeString& appID, bool global);
+    int clearPrefCache(const NativeString& appID, bool global);
+    void setPersonGuid(const NativeString& guid);
+
+  private:
+    struct CachedValue {
+        NativeString value;
+        bool encrypted = false;  // belongs in the secure store
+        uint64_t load = 0;       // the file load that cached it; 0: set or read otherwise
+    };
+    struct AppPrefCache {
+        std::map<NativeString, CachedValue, std::less<>> values;
+        uint64_t loads = 0;  // file loads so far
+    };
+    struct PendingSetRequest {
+        NativeString appID;
+        NativeString key;
+        NativeString value;
+        bool encrypted = false;
+        bool persist = false;
+    };
+
+    const NativeString& owner(bool global) const;
+    AppPrefCache& cacheOf(const NativeString& appID);
+    void loadClearValues(AppPrefCache& cache, const NativeString& appID, const NativeString& key,
+                         const NativeString& defaultValue, const NativeString& owner);
+    bool readSecure(const NativeString& appID, const NativeString& owner, const NativeString& key,
+                    NativeString& value);
+    // One store reference for all entries (key, value), written in order.
+    bool writeSecure(const NativeString& appID, const NativeString& owner,
+                     const std::vector<std::pair<NativeStringView, NativeStringView>>& entries);
+    bool takePending(PendingSetRequest& out);
+
+    q7::prefs::SecureValues& secure_;
+    std::recursive_mutex lock_;
+    std::map<NativeString, AppPrefCache, std::less<>> appCaches_;
+    NativeString personGuid_;
+    std::deque<PendingSetRequest> pendingRequests_;
+    const NativeString globalOwner_ = kGlobalOwner;
+};

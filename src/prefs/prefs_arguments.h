@@ -1,0 +1,39 @@
+// The q7prefs arguments document of a preferences message: parsed once, and each field a
+// handler asks for selected once ("//q7prefs/<name>"). A field that is absent, or a
+// document that does not parse, gives the empty text.
+#pragma once
+
+#include "util/native_string.h"
+
+namespace q7::prefs {
+
+enum PrefsField : unsigned {
+    kFieldAppId = 1u << 0,
+    kFieldKey = 1u << 1,
+    kFieldValue = 1u << 2,
+    kFieldDefault = 1u << 3,
+    kFieldEncrypted = 1u << 4,
+    kFieldGlobal = 1u << 5,
+    kFieldPersist = 1u << 6,
+    kFieldPguid = 1u << 7,
+};
+
+struct PrefsArguments {
+    NativeString appID;
+    NativeString key;
+    NativeString value;
+    NativeString defaultValue;
+    NativeString encrypted;
+    NativeString global;
+    NativeString persist;
+    NativeString pguid;
+};
+
+// Reads the fields named in the mask (PrefsField bits); the others stay empty.
+PrefsArguments readPrefsArguments(const NativeString& document, unsigned fields);
+
+// A boolean argument: true exactly for "true" (case-sensitive, untrimmed); an empty text
+// gives whenEmpty.
+bool argumentFlag(const NativeString& text, bool whenEmpty = false);
+
+}  // namespace q7::prefs

@@ -1,0 +1,136 @@
+// Several host threads, and several processes, on the same preferences: nothing
+// acknowledged is lost.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api_prefs/prefs_client.h"
+
+namespace {
+
+using q7test::kGlobal;
+using q7test::PrefsClient;
+
+std::u16string text16(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+// Mixed traffic from eight threads. Each thread owns its keys; what it saw acknowledged as
+// persisted must be in the file at the end. Saves are global only: a person Save writes
+// the shared cache's global values into the person's file, which is by design and would
+// blur the check.
+TEST(Concurrency, EightThreadsLoseNoAcknowledgedValue) {
+    q7test::ThrowawayHome home;
+    PrefsClient client;
+    PrefsClient::person(u"G");
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 60;
+    // Per thread: key -> last value acknowledged as persisted, for global and person keys.
+    std::vector<std::map<std::u16string, std::u16string>> globalAcks(kThreads),
+        personAcks(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &globalAcks, &personAcks] {
+            const std::u16string id = text16(std::to_string(t));
+            for (int i = 0; i < kRounds; ++i) {
+                const std::u16string n = text16(std::to_string(i));
+                const std::u16string gkey = u"g" + id + u"." + text16(std::to_string(i % 7));
+                const std::u16string pkey = u"p" + id + u"." + text16(std::to_string(i % 5));
+                const std::u16string value = u"v" + id + u"-" + n;
+                if (PrefsClient::set(u"Shared", gkey, value, kGlobal) == u"Success")
+                    globalAcks[t][gkey] = value;
+                if (PrefsClient::set(u"Shared", pkey, value) == u"Success")
+                    personAcks[t][pkey] = value;
+                PrefsClient::set(u"Shared", u"scratch" + id, value,
+                                 {{u"persist", u"false"}, {u"global", u"true"}});
+                PrefsClient::get(u"Shared", gkey, kGlobal);
+                PrefsClient::get(u"Shared", pkey);
+                switch (i % 6) {
+                    case 1:
+                        PrefsClient::save(u"Shared", true);
+                        break;
+                    case 3:
+                        PrefsClient::clear(u"Shared");
+                        break;
+                    case 5:
+                        PrefsClient::person(u"G");
+                        break;
+                    default:
+                        break;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    PrefsClient::clear(u"Shared");
+    PrefsClient::person(u"G");
+    size_t checked = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        for (const auto& [key, value] : globalAcks[t]) {
+            EXPECT_EQ(PrefsClient::get(u"Shared", key, kGlobal), value);
+            ++checked;
+        }
+        PrefsClient::person(u"G");  // the person file is read afresh
+        for (const auto& [key, value] : personAcks[t]) {
+            EXPECT_EQ(PrefsClient::get(u"Shared", key), value);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+// Two processes write different keys of one file at the same time.
+TEST(Concurrency, TwoProcessesWritingOneFileLoseNothing) {
+    q7test::ThrowawayHome home;
+    constexpr int kKeys = 500;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            char go;
+            ::close(ready[1]);
+            // Both start together, once the parent closes the pipe.
+            if (::read(ready[0], &go, 1) < 0)
+                ::_exit(20);
+            int failures = 0;
+            {
+                PrefsClient child;
+                for (int i = 0; i < kKeys; ++i) {
+                    const std::u16string key =
+                        u"proc" + text16(std::to_string(p)) + u"." + text16(std::to_string(i));
+                    if (PrefsClient::set(u"Both", key, u"value " + key, kGlobal) != u"Success")
+                        ++failures;
+                }
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    PrefsClient client;
+    for (int p = 0; p < 2; ++p) {
+        for (int i = 0; i < kKeys; ++i) {
+            const std::u16string key =
+                u"proc" + text16(std::to_string(p)) + u"." + text16(std::to_string(i));
+            ASSERT_EQ(PrefsClient::get(u"Both", key, kGlobal), u"value " + key);
+        }
+    }
+}
+
+}  // namespace

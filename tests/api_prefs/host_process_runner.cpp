@@ -1,0 +1,2 @@
+// The prefs-host runner of the host tests, built into this binary too.
+#include "api_host/host_process.cpp"
