@@ -4,14 +4,12 @@
 #include <new>
 #include <string>
 
-#include "log/file_logger.h"
-#include "log/print.h"
+#include "log/host_log.h"
 #include "prefs/prefs_files.h"
 #include "util/string_utils.h"
 
 namespace {
 
-constexpr char16_t kTag[] = u"PrefCacheManager";
 constexpr char kSecureDomain[] = "VRMT";
 
 std::atomic<PrefCacheManager*> gInstance{nullptr};
@@ -42,16 +40,16 @@ PrefCacheManager::~PrefCacheManager() = default;
 int PrefCacheManager::createInstance() {
     std::lock_guard<std::mutex> guard(instanceMutex());
     if (gCreated.load(std::memory_order_acquire)) {
-        q7::print::debugW(fileLogger(), kTag, u"createInstance - instance already exists");
+        q7::hostlog::log(q7::hostlog::kDebug, u"createInstance - instance already exists");
         return 1;
     }
     auto* manager = new (std::nothrow) PrefCacheManager(q7::prefs::processSecureValues());
     if (!manager) {
-        q7::print::errorW(fileLogger(), kTag, u"createInstance - create new instance failed");
+        q7::hostlog::log(q7::hostlog::kError, u"createInstance - create new instance failed");
         return -1;
     }
     gInstance.store(manager, std::memory_order_release);
-    q7::print::debugW(fileLogger(), kTag, u"createInstance - instance created");
+    q7::hostlog::log(q7::hostlog::kDebug, u"createInstance - instance created");
     gCreated.store(true, std::memory_order_release);
     return 1;
 }
@@ -134,8 +132,8 @@ bool PrefCacheManager::writeSecure(
 int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& key,
                                 const NativeString& defaultValue, NativeString& value,
                                 bool encrypted, bool global) {
-    q7::print::traceW(fileLogger(), kTag, u"copyValue for %s <> %s <> %d", appID.c_str(),
-                      key.c_str(), encrypted ? 1 : 0);
+    q7::hostlog::log(q7::hostlog::kTrace, u"copyValue for %s <> %s <> %d", appID.c_str(),
+                     key.c_str(), encrypted ? 1 : 0);
     std::lock_guard<std::recursive_mutex> guard(lock_);
     AppPrefCache& cache = cacheOf(appID);
     // A cached key answers whatever its mark; the encrypted argument is not consulted.
@@ -161,12 +159,12 @@ int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& k
 int PrefCacheManager::setValue(const NativeString& appID, const NativeString& key,
                                const NativeString& value, bool encrypted, bool persist,
                                bool global) {
-    q7::print::traceW(fileLogger(), kTag, u"setValue for %s <> %s <> %d <> %d", appID.c_str(),
-                      key.c_str(), encrypted ? 1 : 0, persist ? 1 : 0);
+    q7::hostlog::log(q7::hostlog::kTrace, u"setValue for %s <> %s <> %d <> %d", appID.c_str(),
+                     key.c_str(), encrypted ? 1 : 0, persist ? 1 : 0);
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!global && personGuid_.empty()) {
-        q7::print::warnW(
-            fileLogger(), kTag,
+        q7::hostlog::log(
+            q7::hostlog::kWarn,
             u"Global flag is false and pguid is not yet set. Queueing the setValue request");
         pendingRequests_.push_back(PendingSetRequest{appID, key, value, encrypted, persist});
         return 0;
@@ -182,7 +180,7 @@ int PrefCacheManager::setValue(const NativeString& appID, const NativeString& ke
 }
 
 int PrefCacheManager::save(const NativeString& appID, bool global) {
-    q7::print::traceW(fileLogger(), kTag, u"save for %s", appID.c_str());
+    q7::hostlog::log(q7::hostlog::kTrace, u"save for %s", appID.c_str());
     std::lock_guard<std::recursive_mutex> guard(lock_);
     auto found = appCaches_.find(appID);
     if (found == appCaches_.end())
@@ -207,7 +205,7 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
 }
 
 int PrefCacheManager::clearPrefCache(const NativeString& appID, bool) {
-    q7::print::traceW(fileLogger(), kTag, u"clearPrefCache for %s", appID.c_str());
+    q7::hostlog::log(q7::hostlog::kTrace, u"clearPrefCache for %s", appID.c_str());
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (auto found = appCaches_.find(appID); found != appCaches_.end())
         found->second.values.clear();
@@ -234,8 +232,8 @@ void PrefCacheManager::setPersonGuid(const NativeString& guid) {
     while (takePending(request)) {
         if (setValue(request.appID, request.key, request.value, request.encrypted, request.persist,
                      false) != 1) {
-            q7::print::errorW(
-                fileLogger(), kTag,
+            q7::hostlog::log(
+                q7::hostlog::kError,
                 u"Processing pengin setValue requests. Failed to setValue for key = %s",
                 request.key.c_str());
         }

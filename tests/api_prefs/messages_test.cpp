@@ -196,3 +196,32 @@ TEST_F(Messages, EncryptedValuesWaitForTheSecureStore) {
 }
 
 }  // namespace
+
+namespace {
+
+bool hasLine(int level, const std::u16string& message) {
+    for (const auto& line : q7test::HostLogRecorder::snapshot()) {
+        if (line.level == level && line.message == message && line.tag == u"Q7PrefsCoreExt") {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ManagerLog, TheManagerReportsToTheHost) {
+    q7test::ThrowawayHome home;
+    q7test::PrefsClient client;
+    HostLogRecorder::clear();
+    PrefsClient::send(u"GetValue", q7prefs({{u"appID", u"A"}, {u"key", u"k"}}));
+    EXPECT_TRUE(hasLine(10, u"copyValue for A <> k <> 0"));
+    PrefsClient::send(u"SetValue", q7prefs({{u"appID", u"A"}, {u"key", u"k"}, {u"value", u"v"}}));
+    EXPECT_TRUE(hasLine(10, u"setValue for A <> k <> 0 <> 1"));
+    EXPECT_TRUE(hasLine(
+        40, u"Global flag is false and pguid is not yet set. Queueing the setValue request"));
+    PrefsClient::send(u"Save", q7prefs({{u"appID", u"A"}, {u"global", u"true"}}));
+    EXPECT_TRUE(hasLine(10, u"save for A"));
+    PrefsClient::send(u"ClearPrefCache", q7prefs({{u"appID", u"A"}}));
+    EXPECT_TRUE(hasLine(10, u"clearPrefCache for A"));
+}
+
+}  // namespace
