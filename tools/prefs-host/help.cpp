@@ -33,8 +33,15 @@ Flags (before the verb; --flag=VALUE works too):
 
 Verbs:
 )";
+    // Usage lines that do not fit the column get their help on the next line.
+    constexpr size_t kColumn = 32;
     for (const auto& [name, verb] : verbs()) {
-        out << "  " << std::left << std::setw(32) << verb.usage << " " << verb.help << "\n";
+        const std::string usage = verb.usage;
+        if (usage.size() <= kColumn) {
+            out << "  " << std::left << std::setw(kColumn) << usage << " " << verb.help << "\n";
+        } else {
+            out << "  " << usage << "\n  " << std::string(kColumn + 1, ' ') << verb.help << "\n";
+        }
     }
     out << R"(
 Request files (run): one request a line.
