@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <string>
@@ -117,8 +118,8 @@ TEST(LogProcesses, TwoProcessesOfFourThreadsLoseNoLine) {
     for (int p = 0; p < kProcesses; ++p) {
         for (int t = 0; t < kThreads; ++t) {
             for (int i = 0; i < kLines; ++i) {
-                const std::string message =
-                    "p" + std::to_string(p) + " t" + std::to_string(t) + " n" + std::to_string(i);
+                char message[64];
+                std::snprintf(message, sizeof message, "p%d t%d n%d", p, t, i);
                 ASSERT_EQ(seen.count(message), 1u) << "lost: " << message;
             }
         }
