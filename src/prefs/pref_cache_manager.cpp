@@ -1,5 +1,6 @@
 #include "prefs/pref_cache_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <string>
@@ -7,6 +8,7 @@
 #include "log/host_log.h"
 #include "prefs/prefs_files.h"
 #include "util/string_utils.h"
+#include "util/utf.h"
 
 namespace {
 
@@ -75,28 +77,44 @@ PrefCacheManager::AppPrefCache& PrefCacheManager::cacheOf(const NativeString& ap
     return it->second;
 }
 
-// Caches every property of the owner's file that is not cached yet (the file's last
-// duplicate wins), and the default for key when the file lacks it. Cached keys keep their
-// value and mark.
-void PrefCacheManager::loadClearValues(AppPrefCache& cache, const NativeString& appID,
-                                       const NativeString& key, const NativeString& defaultValue,
-                                       const NativeString& owner) {
-    const uint64_t load = ++cache.loads;
-    auto& values = cache.values;
-    // Files are mostly in key order, so the place after the last insertion is the usual
-    // place of the next one.
-    auto hint = values.end();
-    q7::prefs::visitPrefsFile(appID, owner, [&](NativeString& name, NativeString& text) {
-        const size_t before = values.size();
-        auto it = values.try_emplace(hint, std::move(name));
-        if (values.size() != before) {
-            it->second = CachedValue{std::move(text), false, load};
-        } else if (it->second.load == load) {
-            it->second.value = std::move(text);  // a later duplicate in this file
+bool PrefCacheManager::findCached(AppPrefCache& cache, const NativeString& key,
+                                  NativeString& value) {
+    if (auto it = cache.values.find(key); it != cache.values.end()) {
+        value = it->second.value;
+        return true;
+    }
+    std::string key8;
+    if (cache.snapshots.empty() || !q7::prefs::snapshotKey(key, key8))
+        return false;
+    for (const q7::prefs::PrefsSnapshot& snapshot : cache.snapshots) {
+        if (snapshot.find(key8, value)) {
+            cache.values.try_emplace(key, CachedValue{value, false});
+            return true;
         }
-        hint = std::next(it);
-    });
-    values.try_emplace(key, CachedValue{defaultValue, false, load});
+    }
+    return false;
+}
+
+void PrefCacheManager::loadClearValue(AppPrefCache& cache, const NativeString& appID,
+                                      const NativeString& key, const NativeString& defaultValue,
+                                      const NativeString& owner) {
+    NativeString path;
+    std::string bytes;
+    NativeString found = defaultValue;
+    q7::prefs::PrefsSnapshot snapshot;
+    if (q7::prefs::readPrefsFile(appID, owner, path, bytes) && snapshot.load(bytes, path) &&
+        !snapshot.empty()) {
+        std::string key8;
+        if (q7::prefs::snapshotKey(key, key8))
+            snapshot.find(key8, found);
+        // A load identical to an earlier one adds nothing; dropping it keeps repeated reads
+        // of keys the file lacks from piling up copies of the file.
+        if (std::none_of(
+                cache.snapshots.begin(), cache.snapshots.end(),
+                [&](const q7::prefs::PrefsSnapshot& s) { return s.sameEntries(snapshot); }))
+            cache.snapshots.push_back(std::move(snapshot));
+    }
+    cache.values.try_emplace(key, CachedValue{std::move(found), false});
 }
 
 bool PrefCacheManager::readSecure(const NativeString& appID, const NativeString& owner,
@@ -137,17 +155,15 @@ int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& k
     std::lock_guard<std::recursive_mutex> guard(lock_);
     AppPrefCache& cache = cacheOf(appID);
     // A cached key answers whatever its mark; the encrypted argument is not consulted.
-    if (auto it = cache.values.find(key); it != cache.values.end()) {
-        value = it->second.value;
+    if (findCached(cache, key, value))
         return 1;
-    }
     if (!encrypted) {
-        loadClearValues(cache, appID, key, defaultValue, owner(global));
+        loadClearValue(cache, appID, key, defaultValue, owner(global));
     } else {
         NativeString stored;
         if (!readSecure(appID, owner(global), key, stored))
             stored = defaultValue;
-        cache.values.insert_or_assign(key, CachedValue{std::move(stored), true, 0});
+        cache.values.insert_or_assign(key, CachedValue{std::move(stored), true});
     }
     auto it = cache.values.find(key);
     if (it == cache.values.end())
@@ -170,7 +186,7 @@ int PrefCacheManager::setValue(const NativeString& appID, const NativeString& ke
         return 0;
     }
     const NativeString& who = owner(global);
-    cacheOf(appID).values.insert_or_assign(key, CachedValue{value, encrypted, 0});
+    cacheOf(appID).values.insert_or_assign(key, CachedValue{value, encrypted});
     if (!persist)
         return 1;
     // The cache keeps the new value even when the write fails.
@@ -185,13 +201,26 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
     auto found = appCaches_.find(appID);
     if (found == appCaches_.end())
         return 1;
+    const AppPrefCache& cache = found->second;
     q7::prefs::PrefsMap clear;
     std::vector<std::pair<NativeStringView, NativeStringView>> secure;
-    for (const auto& [key, cached] : found->second.values) {
+    for (const auto& [key, cached] : cache.values) {
         if (cached.encrypted) {
             secure.emplace_back(key, cached.value);
         } else {
             clear.emplace_hint(clear.end(), key, cached.value);
+        }
+    }
+    // The loaded files' values under keys without an entry; the earliest load wins.
+    NativeString key;
+    for (const q7::prefs::PrefsSnapshot& snapshot : cache.snapshots) {
+        for (size_t i = 0; i < snapshot.size(); ++i) {
+            q7::utf::toNative(snapshot.keyAt(i), key);
+            if (cache.values.count(key) != 0)
+                continue;
+            auto [it, added] = clear.try_emplace(key);
+            if (added)
+                snapshot.valueAt(i, it->second);
         }
     }
     const NativeString& who = owner(global);
@@ -207,8 +236,10 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
 int PrefCacheManager::clearPrefCache(const NativeString& appID, bool) {
     q7::hostlog::log(q7::hostlog::kTrace, u"clearPrefCache for %s", appID.c_str());
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (auto found = appCaches_.find(appID); found != appCaches_.end())
+    if (auto found = appCaches_.find(appID); found != appCaches_.end()) {
         found->second.values.clear();
+        found->second.snapshots.clear();
+    }
     return 1;
 }
 

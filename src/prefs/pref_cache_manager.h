@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "prefs/prefs_snapshot.h"
 #include "prefs/secure_values.h"
 #include "util/native_string.h"
 
@@ -49,11 +50,12 @@ class PrefCacheManager {
     struct CachedValue {
         NativeString value;
         bool encrypted = false;  // belongs in the secure store
-        uint64_t load = 0;       // the file load that cached it; 0: set or read otherwise
     };
+    // Explicit entries (set, read from the store, defaults, promoted file values) answer
+    // first, then the loaded files in load order: the earliest load of a key wins.
     struct AppPrefCache {
         std::map<NativeString, CachedValue, std::less<>> values;
-        uint64_t loads = 0;  // file loads so far
+        std::vector<q7::prefs::PrefsSnapshot> snapshots;
     };
     struct PendingSetRequest {
         NativeString appID;
@@ -65,8 +67,13 @@ class PrefCacheManager {
 
     const NativeString& owner(bool global) const;
     AppPrefCache& cacheOf(const NativeString& appID);
-    void loadClearValues(AppPrefCache& cache, const NativeString& appID, const NativeString& key,
-                         const NativeString& defaultValue, const NativeString& owner);
+    // The cached value of key (a file value is promoted to an explicit entry); false when
+    // neither an entry nor a loaded file holds it.
+    bool findCached(AppPrefCache& cache, const NativeString& key, NativeString& value);
+    // Loads the owner's file as a snapshot (kept unless an earlier one holds the same
+    // entries) and caches key from it, else defaultValue.
+    void loadClearValue(AppPrefCache& cache, const NativeString& appID, const NativeString& key,
+                        const NativeString& defaultValue, const NativeString& owner);
     bool readSecure(const NativeString& appID, const NativeString& owner, const NativeString& key,
                     NativeString& value);
     // One store reference for all entries (key, value), written in order.

@@ -33,9 +33,11 @@ bool prefsFolder(NativeString& folder) {
 }
 
 // Loads the file into parser; false when it is missing or does not parse. A missing file
-// is the usual case and is not worth the wrapper's load warning.
+// is the usual case and is not worth the wrapper's load warning, so the read comes first
+// (no separate existence check).
 bool openPrefsFile(XMLParser& parser, const NativeString& path, const std::string& path8) {
-    return q7::platform::pathExists(path8) && parser.initWithXMLPath(path);
+    std::string bytes;
+    return q7::platform::readFile(path8, bytes) && parser.initWithXMLBytes(bytes, path);
 }
 
 // Calls visit(element, key, text) for every property in document order until it returns
@@ -43,7 +45,7 @@ bool openPrefsFile(XMLParser& parser, const NativeString& path, const std::strin
 template <typename Visit>
 bool forEachProperty(XMLParser& parser, bool withText, Visit&& visit) {
     long count = 0;
-    const XmlNodeList list = parser.getNodeListForXQuery(kPropertyQuery, &count);
+    const XmlNodeList list = propertyNodes(parser, count);
     if (!list)
         return false;
     NativeString key;
@@ -123,14 +125,23 @@ bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeS
     return true;
 }
 
+bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeString& path,
+                   std::string& bytes) {
+    std::string path8;
+    return prefsFilePath(appID, owner, path) && Utilities::wideToMultiByte(path, path8) &&
+           q7::platform::readFile(path8, bytes);
+}
+
+XmlNodeList propertyNodes(XMLParser& parser, long& count) {
+    return parser.getNodeListForXQuery(kPropertyQuery, &count);
+}
+
 bool visitPrefsFile(const NativeString& appID, const NativeString& owner,
                     const PropertyVisitor& visit) {
     NativeString path;
-    std::string path8;
-    if (!prefsFilePath(appID, owner, path) || !Utilities::wideToMultiByte(path, path8))
-        return false;
+    std::string bytes;
     XMLParser parser;
-    if (!openPrefsFile(parser, path, path8))
+    if (!readPrefsFile(appID, owner, path, bytes) || !parser.initWithXMLBytes(bytes, path))
         return false;
     return forEachProperty(parser, true,
                            [&](const XmlElement&, NativeString& key, NativeString& text) {

@@ -12,8 +12,10 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 #include "util/native_string.h"
+#include "xml/xml_parser.h"
 
 namespace q7::prefs {
 
@@ -26,6 +28,18 @@ bool isFileNameComponent(NativeStringView text);
 
 // The file of appID and owner; false when the folder is unknown or a name is not valid.
 bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeString& path);
+
+// The name of the attribute that holds a property's key.
+inline constexpr char kKeyAttribute[] = "key";
+
+// The file's path and content as read; false when the file is missing or unreadable or a
+// name is not valid.
+bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeString& path,
+                   std::string& bytes);
+
+// The property elements of a loaded preferences document in document order; count is set
+// to their number (0 and an empty list when there are none).
+XmlNodeList propertyNodes(XMLParser& parser, long& count);
 
 // Hands every property of the file to visit, in document order (a property without a key
 // has the empty key). True when the file existed and parsed.

@@ -45,6 +45,13 @@ bool guarded(vantu::AbstractLogger* logger, const char16_t* caughtFormat, Body&&
     }
 }
 
+// A file that could not be read or parsed; false, for the caller to return.
+bool sayLoadFailed(vantu::AbstractLogger* logger, const NativeString& path) {
+    say(logger, kWarn, u"Failed to load xml %s. system error:%d", path.c_str(),
+        q7::platform::lastError());
+    return false;
+}
+
 pugi::xpath_query compile(const NativeString& query) {
     return pugi::xpath_query(q7::xml::Utf8Query(query).c_str());
 }
@@ -161,14 +168,16 @@ bool XMLParser::parseNative(NativeStringView xml) {
 
 bool XMLParser::initWithXMLPath(const NativeString& path) {
     return guarded(logger_, u"Caught exception in ... initWithXMLPath. error:%d", [&] {
-        auto failed = [&](int error) {
-            say(logger_, kWarn, u"Failed to load xml %s. system error:%d", path.c_str(), error);
-            return false;
-        };
         std::string bytes;
         if (!q7::platform::readFile(q7::utf::toUtf8(path), bytes)) {
-            return failed(q7::platform::lastError());
+            return sayLoadFailed(logger_, path);
         }
+        return initWithXMLBytes(bytes, path);
+    });
+}
+
+bool XMLParser::initWithXMLBytes(const std::string& bytes, const NativeString& path) {
+    return guarded(logger_, u"Caught exception in ... initWithXMLPath. error:%d", [&] {
         std::unique_ptr<pugi::xml_document> doc = createDocument();
         if (!doc)
             return false;
@@ -177,7 +186,7 @@ bool XMLParser::initWithXMLPath(const NativeString& path) {
             return adopt(std::move(doc), nullptr);
         if (parseNative(q7::utf::toNative(bytes)))
             return true;
-        return failed(q7::platform::lastError());
+        return sayLoadFailed(logger_, path);
     });
 }
 

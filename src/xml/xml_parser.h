@@ -43,6 +43,8 @@ class XMLParser {
     XMLParser& operator=(const XMLParser&) = delete;
 
     bool initWithXMLPath(const NativeString& path);
+    // As initWithXMLPath for a file's content already read from path (named in messages).
+    bool initWithXMLBytes(const std::string& bytes, const NativeString& path);
     bool initWithXMLString(const NativeString& xml);
     bool initWithXMLString(const char16_t* xml, size_t length);
 

@@ -8,45 +8,14 @@
 #include <vector>
 
 #include "prefs/pref_cache_manager.h"
+#include "prefs/recording_store.h"
 #include "support/test_env.h"
 
 namespace {
 
 using q7::prefs::SecureEntry;
 using q7::prefs::SecureStatus;
-
-class RecordingStore : public q7::prefs::SecureValues {
-  public:
-    SecureStatus readValue(const std::string& domain, const std::string& subDomain,
-                           const std::string& key, std::string& value) override {
-        reads.push_back(domain + "|" + subDomain + "|" + key);
-        if (readStatus != SecureStatus::kOk)
-            return readStatus;
-        auto it = stored.find(subDomain + "|" + key);
-        if (it == stored.end())
-            return SecureStatus::kNotFound;
-        value = it->second;
-        return SecureStatus::kOk;
-    }
-    SecureStatus writeValues(const std::string& domain, const std::string& subDomain,
-                             const std::vector<SecureEntry>& entries) override {
-        writes.push_back({domain + "|" + subDomain, entries});
-        if (writeStatus != SecureStatus::kOk)
-            return writeStatus;
-        for (const auto& [key, value] : entries) stored[subDomain + "|" + key] = value;
-        return SecureStatus::kOk;
-    }
-
-    struct Write {
-        std::string where;
-        std::vector<SecureEntry> entries;
-    };
-    std::map<std::string, std::string> stored;
-    std::vector<std::string> reads;
-    std::vector<Write> writes;
-    SecureStatus readStatus = SecureStatus::kOk;
-    SecureStatus writeStatus = SecureStatus::kOk;
-};
+using q7test::RecordingStore;
 
 class Secure : public ::testing::Test {
   protected:

@@ -1,0 +1,176 @@
+// Which value the manager answers when one key is known several ways at once: set values,
+// the loaded files of both owners of an application, defaults and encrypted reads; and
+// what Save writes from all of them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prefs/pref_cache_manager.h"
+#include "prefs/recording_store.h"
+#include "support/test_env.h"
+
+namespace {
+
+using q7test::RecordingStore;
+using q7test::SecureEntry;
+
+class Precedence : public ::testing::Test {
+  protected:
+    std::string file(const std::string& owner) const {
+        return home.prefsFolder() + "/App." + owner + ".prefs";
+    }
+    void writeFile(const std::string& owner, const std::string& body) {
+        ASSERT_TRUE(q7test::writeText(file(owner), "<prefs>" + body + "</prefs>"));
+    }
+    bool fileHas(const std::string& owner, const std::string& text) const {
+        return q7test::readText(file(owner)).find(text) != std::string::npos;
+    }
+    std::u16string get(const std::u16string& key, bool global = true, bool encrypted = false,
+                       const std::u16string& fallback = u"<default>") {
+        std::u16string value;
+        EXPECT_EQ(manager.copyValue(u"App", key, fallback, value, encrypted, global), 1);
+        return value;
+    }
+
+    q7test::ThrowawayHome home;
+    RecordingStore store;
+    PrefCacheManager manager{store};
+};
+
+TEST_F(Precedence, TheEarliestLoadOfASharedKeyWins) {
+    manager.setPersonGuid(u"G");
+    writeFile("default",
+              "<property key=\"both\">global</property>"
+              "<property key=\"shared\">global</property>"
+              "<property key=\"gonly\">g</property>");
+    writeFile("G",
+              "<property key=\"both\">person</property>"
+              "<property key=\"shared\">person</property>"
+              "<property key=\"ponly\">p</property>");
+    EXPECT_EQ(get(u"gonly"), u"g");
+    // A key only the person's file has loads it too; the shared key, first asked for now,
+    // has the value of the earlier load whichever owner asks.
+    EXPECT_EQ(get(u"ponly", false), u"p");
+    EXPECT_EQ(get(u"shared", false), u"global");
+    EXPECT_EQ(get(u"shared", true), u"global");
+
+    // Save writes what the cache answers: every key of both loads, the earliest winning,
+    // also for a key never asked for.
+    EXPECT_EQ(manager.save(u"App", false), 1);
+    EXPECT_TRUE(fileHas("G", "<property key=\"both\">global</property>"));
+    EXPECT_TRUE(fileHas("G", "<property key=\"shared\">global</property>"));
+    EXPECT_TRUE(fileHas("G", "<property key=\"gonly\">g</property>"));
+    EXPECT_TRUE(fileHas("G", "<property key=\"ponly\">p</property>"));
+}
+
+TEST_F(Precedence, ASetValueOutranksEveryLoad) {
+    manager.setPersonGuid(u"G");
+    writeFile("G", "<property key=\"o\">person file</property>");
+    writeFile("default", "<property key=\"k\">file</property><property key=\"o\">other</property>");
+    EXPECT_EQ(get(u"o"), u"other");
+    EXPECT_EQ(manager.setValue(u"App", u"k", u"memory", false, false, true), 1);
+    EXPECT_EQ(get(u"k"), u"memory");
+    // A later load of the other owner's file does not bring the file's value back either.
+    manager.setValue(u"App", u"o", u"set", false, false, true);
+    EXPECT_EQ(get(u"missing", false), u"<default>");
+    EXPECT_EQ(get(u"o"), u"set");
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    EXPECT_TRUE(fileHas("default", "<property key=\"k\">memory</property>"));
+    EXPECT_TRUE(fileHas("default", "<property key=\"o\">set</property>"));
+}
+
+TEST_F(Precedence, AClearedCacheReadsTheChangedFile) {
+    writeFile("default", "<property key=\"a\">1</property><property key=\"b\">2</property>");
+    EXPECT_EQ(get(u"a"), u"1");
+    writeFile("default", "<property key=\"a\">10</property><property key=\"b\">20</property>");
+    EXPECT_EQ(get(u"b"), u"2");  // still the first load
+    EXPECT_EQ(manager.clearPrefCache(u"App", true), 1);
+    EXPECT_EQ(get(u"b"), u"20");
+    EXPECT_EQ(get(u"a"), u"10");
+    // Clearing drops set values and defaults as well.
+    manager.setValue(u"App", u"a", u"memory", false, false, true);
+    EXPECT_EQ(get(u"none", true, false, u"first default"), u"first default");
+    manager.clearPrefCache(u"App", true);
+    EXPECT_EQ(get(u"a"), u"10");
+    EXPECT_EQ(get(u"none", true, false, u"second default"), u"second default");
+}
+
+TEST_F(Precedence, RepeatedLoadsKeepTheirOrder) {
+    writeFile("default", "<property key=\"a\">1</property>");
+    EXPECT_EQ(get(u"a"), u"1");
+    // Keys the file lacks load it again: an unchanged file adds nothing, a changed one adds
+    // only keys not known before.
+    EXPECT_EQ(get(u"x"), u"<default>");
+    EXPECT_EQ(get(u"y"), u"<default>");
+    writeFile("default", "<property key=\"a\">2</property><property key=\"z\">new</property>");
+    EXPECT_EQ(get(u"z"), u"new");
+    EXPECT_EQ(get(u"a"), u"1");
+    EXPECT_EQ(get(u"x"), u"<default>");
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    const std::string saved = q7test::readText(file("default"));
+    EXPECT_NE(saved.find("<property key=\"a\">1</property>"), std::string::npos);
+    EXPECT_NE(saved.find("<property key=\"x\">&lt;default&gt;</property>"), std::string::npos);
+    EXPECT_NE(saved.find("<property key=\"z\">new</property>"), std::string::npos);
+}
+
+TEST_F(Precedence, TheFilesLastDuplicateIsAnsweredAndSaved) {
+    writeFile("default",
+              "<property key=\"d\">first</property><property key=\"a\">1</property>"
+              "<property key=\"d\">last</property>");
+    EXPECT_EQ(get(u"a"), u"1");
+    EXPECT_EQ(get(u"d"), u"last");
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    EXPECT_TRUE(fileHas("default", "<property key=\"d\">last</property>"));
+    EXPECT_FALSE(fileHas("default", ">first<"));
+}
+
+TEST_F(Precedence, SaveMergesLoadsWithSetAndEncryptedEntries) {
+    writeFile("default",
+              "<property key=\"a\">1</property><property key=\"b\">2</property>"
+              "<property key=\"s\">clear in file</property>");
+    EXPECT_EQ(get(u"a"), u"1");
+    manager.setValue(u"App", u"b", u"20", false, false, true);
+    manager.setValue(u"App", u"c", u"3", false, false, true);
+    manager.setValue(u"App", u"s", u"secret", true, false, true);
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    EXPECT_TRUE(fileHas("default", "<property key=\"a\">1</property>"));
+    EXPECT_TRUE(fileHas("default", "<property key=\"b\">20</property>"));
+    EXPECT_TRUE(fileHas("default", "<property key=\"c\">3</property>"));
+    ASSERT_EQ(store.writes.size(), 1u);
+    EXPECT_EQ(store.writes[0].entries, (std::vector<SecureEntry>{{"default.s", "secret"}}));
+}
+
+TEST_F(Precedence, AnEncryptedRequestForALoadedKeyIsAnsweredFromTheFile) {
+    store.stored["App|default.tok"] = "from store";
+    writeFile("default",
+              "<property key=\"tok\">from file</property>"
+              "<property key=\"x\">x</property>");
+    EXPECT_EQ(get(u"x"), u"x");
+    EXPECT_EQ(get(u"tok", true, true), u"from file");
+    EXPECT_TRUE(store.reads.empty());
+    // It stays a clear value: Save writes it to the file, not to the store.
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    EXPECT_TRUE(store.writes.empty());
+    EXPECT_TRUE(fileHas("default", "<property key=\"tok\">from file</property>"));
+    // An encrypted read cached before a load keeps its value over the file's.
+    manager.clearPrefCache(u"App", true);
+    EXPECT_EQ(get(u"tok", true, true), u"from store");
+    EXPECT_EQ(get(u"x"), u"x");
+    EXPECT_EQ(get(u"tok"), u"from store");
+}
+
+TEST_F(Precedence, KeysNoFileCanHoldAreAnsweredWithTheDefault) {
+    writeFile("default",
+              "<property key=\"a\">truncated match</property>"
+              "<property key=\"\xEF\xBF\xBD\">replacement</property>");
+    const std::u16string keys[] = {
+        std::u16string(u"a\0b", 3),
+        std::u16string(1, char16_t(0xD800)),
+    };
+    for (const std::u16string& key : keys) EXPECT_EQ(get(key), u"<default>");
+    EXPECT_EQ(get(u"a"), u"truncated match");
+    EXPECT_EQ(get(u"\uFFFD"), u"replacement");
+}
+
+}  // namespace
