@@ -46,7 +46,7 @@ class Sink {
     NativeString* out_ = nullptr;
 };
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -57,41 +57,41 @@ struct Spec {
     int length = 0;  // 0 none, 'h', 'l', 'L' (ll), 'z'
 };
 
-void putString(Sink& sink, const Spec& spec, const char16_t* s) {
+void putString(Sink& sink, const Directive& directive, const char16_t* s) {
     static const char16_t kNull[] = u"(null)";
     if (!s)
         s = kNull;
     size_t n = 0;
-    while (s[n] && (spec.precision < 0 || n < static_cast<size_t>(spec.precision))) ++n;
-    if (!spec.left)
-        sink.padTo(n, spec.width, u' ');
+    while (s[n] && (directive.precision < 0 || n < static_cast<size_t>(directive.precision))) ++n;
+    if (!directive.left)
+        sink.padTo(n, directive.width, u' ');
     sink.put(s, n);
-    if (spec.left)
-        sink.padTo(n, spec.width, u' ');
+    if (directive.left)
+        sink.padTo(n, directive.width, u' ');
 }
 
-// Integers and pointers go through the C library with an ASCII spec, then widen.
-void putNumber(Sink& sink, const Spec& spec, char conv, va_list& args) {
+// Integers and pointers go through the C library with an ASCII directive, then widen.
+void putNumber(Sink& sink, const Directive& directive, char conv, va_list& args) {
     char f[32];
     size_t k = 0;
     f[k++] = '%';
-    if (spec.left)
+    if (directive.left)
         f[k++] = '-';
-    if (spec.plus)
+    if (directive.plus)
         f[k++] = '+';
-    if (spec.space)
+    if (directive.space)
         f[k++] = ' ';
-    if (spec.alt)
+    if (directive.alt)
         f[k++] = '#';
-    if (spec.zero)
+    if (directive.zero)
         f[k++] = '0';
     f[k++] = '*';
     f[k++] = '.';
     f[k++] = '*';
     char text[128];
     int n = 0;
-    const int width = spec.width < 0 ? 0 : spec.width;
-    const int precision = spec.precision;
+    const int width = directive.width < 0 ? 0 : directive.width;
+    const int precision = directive.precision;
     if (conv == 'p') {
         f[k++] = 'p';
         f[k] = 0;
@@ -103,7 +103,7 @@ void putNumber(Sink& sink, const Spec& spec, char conv, va_list& args) {
         f[k] = 0;
         if (isSigned) {
             intmax_t v = 0;
-            switch (spec.length) {
+            switch (directive.length) {
                 case 'l':
                     v = va_arg(args, long);
                     break;
@@ -123,7 +123,7 @@ void putNumber(Sink& sink, const Spec& spec, char conv, va_list& args) {
             n = std::snprintf(text, sizeof text, f, width, precision, v);
         } else {
             uintmax_t v = 0;
-            switch (spec.length) {
+            switch (directive.length) {
                 case 'l':
                     v = va_arg(args, unsigned long);
                     break;
@@ -158,68 +158,68 @@ size_t run(Sink& sink, const char16_t* format, va_list args) {
             continue;
         }
         const char16_t* start = p++;
-        Spec spec;
+        Directive directive;
         for (;; ++p) {
             if (*p == u'-')
-                spec.left = true;
+                directive.left = true;
             else if (*p == u'+')
-                spec.plus = true;
+                directive.plus = true;
             else if (*p == u' ')
-                spec.space = true;
+                directive.space = true;
             else if (*p == u'#')
-                spec.alt = true;
+                directive.alt = true;
             else if (*p == u'0')
-                spec.zero = true;
+                directive.zero = true;
             else
                 break;
         }
         if (*p == u'*') {
-            spec.width = va_arg(ap, int);
-            if (spec.width < 0)
-                spec.left = true, spec.width = -spec.width;
+            directive.width = va_arg(ap, int);
+            if (directive.width < 0)
+                directive.left = true, directive.width = -directive.width;
             ++p;
         } else {
             while (*p >= u'0' && *p <= u'9')
-                spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p++ - u'0');
+                directive.width = (directive.width < 0 ? 0 : directive.width * 10) + (*p++ - u'0');
         }
         if (*p == u'.') {
             ++p;
-            spec.precision = 0;
+            directive.precision = 0;
             if (*p == u'*') {
-                spec.precision = va_arg(ap, int);
+                directive.precision = va_arg(ap, int);
                 ++p;
             } else {
                 while (*p >= u'0' && *p <= u'9')
-                    spec.precision = spec.precision * 10 + (*p++ - u'0');
+                    directive.precision = directive.precision * 10 + (*p++ - u'0');
             }
         }
         if (*p == u'h') {
-            spec.length = 'h', ++p;
+            directive.length = 'h', ++p;
         } else if (*p == u'l') {
             ++p;
-            spec.length = 'l';
+            directive.length = 'l';
             if (*p == u'l')
-                spec.length = 'L', ++p;
+                directive.length = 'L', ++p;
         } else if (*p == u'z') {
-            spec.length = 'z', ++p;
+            directive.length = 'z', ++p;
         }
         switch (*p) {
             case u'%':
                 sink.put(u'%');
                 break;
             case u's':
-                if (spec.length == 'h') {
+                if (directive.length == 'h') {
                     const char* s = va_arg(ap, const char*);
                     const NativeString w = s ? utf::toNative(s) : NativeString(u"(null)");
-                    Spec plain = spec;
+                    Directive plain = directive;
                     putString(sink, plain, w.c_str());
                 } else {
-                    putString(sink, spec, va_arg(ap, const char16_t*));
+                    putString(sink, directive, va_arg(ap, const char16_t*));
                 }
                 break;
             case u'c': {
                 const char16_t c[2] = {static_cast<char16_t>(va_arg(ap, int)), 0};
-                Spec one = spec;
+                Directive one = directive;
                 one.precision = -1;
                 if (!one.left)
                     sink.padTo(1, one.width, u' ');
@@ -235,7 +235,7 @@ size_t run(Sink& sink, const char16_t* format, va_list args) {
             case u'X':
             case u'o':
             case u'p':
-                putNumber(sink, spec, static_cast<char>(*p), ap);
+                putNumber(sink, directive, static_cast<char>(*p), ap);
                 break;
             case 0:
                 // A lone '%' at the end is written as it stands.
