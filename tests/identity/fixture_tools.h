@@ -28,19 +28,6 @@ inline void installSystemFixture(const ThrowawayHome& home, const std::string& n
                   fs::copy_options::overwrite_existing);
 }
 
-// Runs body in a forked child (same user) and returns its exit status, -1 when it died.
-inline int inChildProcess(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0)
-        ::_exit(body());
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Everything the logger wrote under the throwaway temp folder, as UTF-8 (log files are
 // UTF-16LE with a byte-order mark; other files are taken as they are).
 inline std::string loggedText(const ThrowawayHome& home) {

@@ -97,18 +97,8 @@ inline int64_t christmasEvening() {
     return localMillis(2026, 12, 25, 22, 5, 9, 45);
 }
 
-// Runs body in a forked child and returns its exit status (-1 when it died abnormally).
-inline int runInChild(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0)
-        ::_exit(body());
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Log scenarios run in a forked child, so each gets a fresh file logger.
+using q7test::runInChild;
 
 inline std::string logPath(const q7test::ThrowawayHome& home) {
     return home.temp() + "/Kordo.log";

@@ -62,13 +62,6 @@ pid_t spawn(const std::function<int()>& body) {
     return pid;
 }
 
-int reap(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(LogProcesses, TwoProcessesOfFourThreadsLoseNoLine) {
     q7test::ThrowawayHome home;
     constexpr int kProcesses = 2;
@@ -97,7 +90,7 @@ TEST(LogProcesses, TwoProcessesOfFourThreadsLoseNoLine) {
     }
     for (int p = 0; p < kProcesses; ++p) ASSERT_TRUE(ready.wait());
     go.closeSender();
-    for (pid_t child : children) EXPECT_EQ(reap(child), 0);
+    for (pid_t child : children) EXPECT_EQ(q7test::waitForChild(child), 0);
 
     const q7logtest::LogFile log = readLog(q7logtest::logPath(home));
     EXPECT_TRUE(log.hasBom);
@@ -139,7 +132,7 @@ TEST(LogProcesses, AKilledHolderOfThePrintLockBlocksNobody) {
     });
     ASSERT_TRUE(held.wait());
     ASSERT_EQ(::kill(holder, SIGKILL), 0);
-    EXPECT_EQ(reap(holder), -1);
+    EXPECT_EQ(q7test::waitForChild(holder), -1);
     EXPECT_EQ(q7logtest::runInChild([] {
                   q7::log::initializeLibraryLogging();
                   q7::print::infoA(fileLogger(), "Next", "after the holder died");
@@ -177,9 +170,9 @@ TEST(LogProcesses, AMessageThatCannotGetThePrintLockIsDropped) {
     });
     ASSERT_TRUE(held.wait());
     go.send();
-    EXPECT_EQ(reap(writer), 0);  // it returned although the lock never came
+    EXPECT_EQ(q7test::waitForChild(writer), 0);  // it returned although the lock never came
     release.send();
-    EXPECT_EQ(reap(holder), 0);
+    EXPECT_EQ(q7test::waitForChild(holder), 0);
     EXPECT_EQ(q7logtest::runInChild([] {
                   q7::log::initializeLibraryLogging();
                   q7::print::errorA(fileLogger(), "Held", "after the release");
@@ -218,7 +211,7 @@ TEST(NamedLock, BoundedWaitGivesUpWhileAnotherProcessHolds) {
     NamedLock lock("bounded");
     EXPECT_FALSE(lock.tryLockFor(std::chrono::milliseconds(50)));
     release.send();
-    EXPECT_EQ(reap(holder), 0);
+    EXPECT_EQ(q7test::waitForChild(holder), 0);
     EXPECT_TRUE(lock.tryLockFor(std::chrono::milliseconds(1000)));
     lock.unlock();
 }
@@ -265,7 +258,7 @@ TEST(NamedLock, AForkedChildHoldsItsOwnLock) {
     ASSERT_TRUE(held.wait());
     EXPECT_FALSE(lock.tryLockFor(std::chrono::milliseconds(50)));
     release.send();
-    EXPECT_EQ(reap(child), 0);
+    EXPECT_EQ(q7test::waitForChild(child), 0);
     EXPECT_TRUE(lock.tryLockFor(std::chrono::milliseconds(1000)));
     lock.unlock();
 }

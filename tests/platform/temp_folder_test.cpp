@@ -82,10 +82,7 @@ int withPrivateTmp(const std::function<bool(uid_t)>& setup, const std::function<
             return body();
         }));
     }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return q7test::waitForChild(pid);
 }
 
 std::string fallbackFor(uid_t uid) {

@@ -104,23 +104,30 @@ bool runningAsRoot() {
     return ::geteuid() == 0;
 }
 
-int runUnprivileged(const std::function<int()>& body) {
-    pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        if (runningAsRoot()) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGid) != 0 ||
-                ::setuid(kNobodyUid) != 0) {
-                ::_exit(125);
-            }
-        }
-        ::_exit(body());
-    }
+int waitForChild(int pid) {
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runInChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+        ::_exit(body());
+    return waitForChild(pid);
+}
+
+int runUnprivileged(const std::function<int()>& body) {
+    return runInChild([&] {
+        if (runningAsRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGid) != 0 ||
+                                ::setuid(kNobodyUid) != 0)) {
+            return 125;
+        }
+        return body();
+    });
 }
 
 }  // namespace q7test

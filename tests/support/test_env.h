@@ -40,6 +40,12 @@ std::string readText(const std::string& path);
 bool exists(const std::string& path);
 void makeDirs(const std::string& path);
 
+// Runs body in a forked child (same user); returns its exit status, -1 when it died
+// abnormally or could not be started.
+int runInChild(const std::function<int()>& body);
+// Waits for a child and returns its exit status, -1 when it died abnormally.
+int waitForChild(int pid);
+
 // Runs body in a child process; when the tests run as root the child first becomes the
 // unprivileged user "nobody" (65534). Returns the child's exit status (body's result),
 // or -1 when the child died abnormally.
