@@ -17,8 +17,8 @@ At the end it calls finalize and unloads the library.
 Usage: prefs-host [FLAGS] VERB [ARGUMENTS...]
 
 Flags (before the verb; --flag=VALUE works too):
-  --library PATH          the extension to load (default: the library built beside
-                          this tool)
+  --library PATH          the extension to load (default: libq7prefs.so of this
+                          tool's installation, or of its build folder)
   --applet-id ID          the applet identity passed to initialize (appletID); also
                           the source of every message
   --applet-version V      appletVersion
