@@ -1,12 +1,7 @@
 # What `cmake --install` puts on a machine and what `cpack -G DEB` packages: the library
 # with its SONAME, the host header, pkg-config and CMake package files for host
 # developers, the tools and their manual pages.
-# Libraries go to Debian's multiarch folder under any prefix: the dynamic linker and
-# pkg-config search it under /usr/local as well as under /usr.
-if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
-    set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (LIBDIR)")
-endif()
-include(GNUInstallDirs)
+include(${CMAKE_SOURCE_DIR}/cmake/InstallDirs.cmake)
 include(CMakePackageConfigHelpers)
 
 # The SONAME carries the major version: a host built against 10 keeps loading any 10.x.
@@ -54,10 +49,6 @@ function(q7_install_tool target)
     install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
-# prefs-host loads the library by its SONAME through its run path: the build folder in the
-# build tree, the installed library folder once installed.
-file(RELATIVE_PATH q7_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(prefs-host PROPERTIES INSTALL_RPATH "$ORIGIN/${q7_bin_to_lib}")
 q7_install_tool(prefs-host)
 if(TARGET sign-config)
     q7_install_tool(sign-config)

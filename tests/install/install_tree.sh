@@ -57,19 +57,24 @@ cmake --build "$root/cmake-host" >"$root/build.log" || {
 check_host find_package "$root/cmake-host/host"
 
 # The installed prefs-host finds the installed library on its own, also when the whole
-# tree is moved.
-readelf -d "$usr/bin/prefs-host" | grep -q "R.*PATH.*\[\$ORIGIN/" || fail "prefs-host has no \$ORIGIN run path"
-if readelf -d "$usr/bin/prefs-host" | grep "R.*PATH" | grep -qF "$build"; then
-  fail "prefs-host still looks in the build folder"
-fi
+# tree is moved, and then it takes no other copy (as the build's) in its place.
 answer="$("$usr/bin/prefs-host" get InstallTest color --global)" || fail "installed prefs-host exited with $?"
 [ "$answer" = "blue" ] || fail "installed prefs-host answered '$answer'"
 mv "$usr" "$root/moved"
 answer="$("$root/moved/bin/prefs-host" get InstallTest color --global)" || fail "moved prefs-host exited with $?"
 [ "$answer" = "blue" ] || fail "moved prefs-host answered '$answer'"
+cp -a "$root/moved" "$root/bare"
+rm "$root/bare/$libdir/"libq7prefs.so*
+status=0
+"$root/bare/bin/prefs-host" get InstallTest color --global >/dev/null 2>"$root/bare.err" || status=$?
+[ "$status" -eq 2 ] && grep -q "cannot load $soname" "$root/bare.err" ||
+  fail "prefs-host without its installed library: status $status, $(cat "$root/bare.err")"
 
-# Each manual page carries its tool's --help word for word, and groff takes it without
+# Each tool has a manual page, and each page carries its tool's --help word for word, and groff takes it without
 # a warning.
+for tool in "$root/moved/bin/"*; do
+  [ -f "$root/moved/share/man/man1/$(basename "$tool").1.gz" ] || fail "$(basename "$tool") has no manual page"
+done
 words() { tr -s ' \t' '\n\n' | sed -e 's/:$//' -e '/^$/d'; }
 for page in "$root/moved/share/man/man1/"*.1.gz; do
   tool="$(basename "$page" .1.gz)"

@@ -21,6 +21,9 @@ for f in "$libdir/$library" "$libdir/$soname" "$libdir/libq7prefs.so" include/q7
   "$libdir/cmake/q7prefs/q7prefsTargets.cmake" bin/prefs-host share/man/man1/prefs-host.1.gz; do
   grep -qx "\./usr/$f" "$root/files" || fail "the package lacks /usr/$f"
 done
+sed -n 's|^\./usr/bin/\(.\)|\1|p' "$root/files" | while read -r tool; do
+  grep -qx "\./usr/share/man/man1/$tool\.1\.gz" "$root/files" || fail "the package has no manual page of $tool"
+done
 if grep -v '^\./usr/' "$root/files" | grep -qv '^\./$'; then
   fail "the package installs outside /usr: $(grep -v '^\./usr/' "$root/files" | tr '\n' ' ')"
 fi

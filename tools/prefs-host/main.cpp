@@ -5,6 +5,7 @@
 #include "extension_library.h"
 #include "help.h"
 #include "host_callbacks.h"
+#include "library_location.h"
 #include "options.h"
 #include "session.h"
 #include "util/utf.h"
@@ -23,7 +24,6 @@ int usageError(const std::string& problem) {
 
 int main(int argc, char** argv) {
     HostOptions options;
-    options.library = Q7_DEFAULT_LIBRARY;
     std::string problem;
     if (!parseOptions(argc, argv, options, problem))
         return usageError(problem);
@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     }
     if (!checkVerbWords(options.words, problem))
         return usageError(problem);
+    if (options.library.empty())
+        options.library = defaultLibraryPath();
 
     ExtensionLibrary library;
     if (!library.open(options.library, problem))
