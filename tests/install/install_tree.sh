@@ -5,6 +5,7 @@
 #   install_tree.sh BUILD_DIR LIBDIR LIBRARY_FILE SONAME FIXTURES CC [CFLAGS]
 set -euo pipefail
 build="$1" libdir="$2" library="$3" soname="$4" fixtures="$5" cc="$6" cflags="${7:-}"
+# shellcheck source=tests/install/throwaway_home.sh
 . "$(dirname "$0")/throwaway_home.sh"
 
 dest="$root/dest"
@@ -38,7 +39,7 @@ check_host() { # HOW PROGRAM
 flags="$(PKG_CONFIG_SYSROOT_DIR="$dest" PKG_CONFIG_LIBDIR="$usr/$libdir/pkgconfig" \
   PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 pkg-config --cflags --libs q7prefs)"
 # shellcheck disable=SC2086 # the flags are words
-"$cc" $cflags -std=c11 -Wall -Wextra -Werror "$fixtures/host.c" $flags -o "$root/host-pc"
+"$cc" $cflags -std=c11 -Wall -Wextra -Wpedantic -Werror "$fixtures/host.c" $flags -o "$root/host-pc"
 LD_LIBRARY_PATH="$usr/$libdir" check_host pkg-config "$root/host-pc"
 rm -f "$XDG_DATA_HOME/Zelbo/Vantu/InstallTest.default.prefs"
 

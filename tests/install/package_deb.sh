@@ -4,6 +4,7 @@
 #   package_deb.sh BUILD_DIR LIBDIR LIBRARY_FILE SONAME
 set -euo pipefail
 build="$1" libdir="$2" library="$3" soname="$4"
+# shellcheck source=tests/install/throwaway_home.sh
 . "$(dirname "$0")/throwaway_home.sh"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/package" >"$root/cpack.log" 2>&1 || {

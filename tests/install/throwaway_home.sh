@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the install tests: a throwaway root in $root (removed on exit) with every
 # root the library reads (HOME, XDG_*, TMPDIR, Q7_*) pointed into it.
 root="$(mktemp -d "${TMPDIR:-/tmp}/q7prefs-install-XXXXXX")"
