@@ -1,0 +1,198 @@
+#include "store/value_cipher.h"
+
+#include <memory>
+
+#include "crypt/crypt_engine.h"
+#include "log/print.h"
+#include "store/key_set.h"
+
+namespace q7::store {
+namespace {
+
+constexpr const char* kTag = "VLT";
+
+enum class Attempt { kOpened, kWrongKey, kNoEngine };
+
+// One decryption with a freshly initialised engine.
+Attempt decryptWith(const std::string& key, const std::string& cipherText, std::string& plainText) {
+    crypt::CryptEngine engine;
+    if (!engine.init(nullptr, key))
+        return Attempt::kNoEngine;
+    return engine.decrypt(cipherText, plainText) == crypt::kCryptOk ? Attempt::kOpened
+                                                                    : Attempt::kWrongKey;
+}
+
+// Seals plainText under key: 0, or the engine's failure as initFailed / encryptFailed.
+enum class Seal { kDone, kNoEngine, kFailed };
+Seal encryptWith(const std::string& key, const std::string& plainText, std::string& cipherText) {
+    crypt::CryptEngine engine;
+    if (!engine.init(nullptr, key))
+        return Seal::kNoEngine;
+    std::string sealed;
+    if (engine.encrypt(plainText, sealed) != crypt::kCryptOk)
+        return Seal::kFailed;
+    cipherText = std::move(sealed);
+    return Seal::kDone;
+}
+
+}  // namespace
+
+int vld_tryEncrypting(const std::string& plainText, std::string& cipherText) {
+    const std::shared_ptr<const StoreKeys> keys = currentKeys();
+    const std::string* key = &keys->key2;
+    if (key->empty()) {
+        print::errorA(fileLogger(), kTag, "key generated from MSIG cannot be null ");
+        key = &keys->defaultKey;
+    }
+    switch (encryptWith(*key, plainText, cipherText)) {
+        case Seal::kDone:
+            return kCipherOk;
+        case Seal::kNoEngine:
+            print::errorA(fileLogger(), kTag,
+                          "Failed to initialize crypt Engine in vld_tryEncrypting");
+            return kEncryptFailed;
+        case Seal::kFailed:
+            break;
+    }
+    print::errorA(fileLogger(), kTag, "failed to encrypt in vld_tryEncrypting");
+    return kEncryptFailed;
+}
+
+int vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText) {
+    if (plainText.empty()) {
+        print::errorA(fileLogger(), kTag,
+                      "inString paramater should not be null, failed in vld_EncryptWithMsig ");
+        return kCipherFailed;
+    }
+    const std::shared_ptr<const StoreKeys> keys = currentKeys();
+    if (keys->key2.empty()) {
+        print::errorA(fileLogger(), kTag,
+                      "key generated from MSIG cannot be null, failed in vld_EncryptWithMsig ");
+        return kCipherFailed;
+    }
+    switch (encryptWith(keys->key2, plainText, cipherText)) {
+        case Seal::kDone:
+            return kCipherOk;
+        case Seal::kNoEngine:
+            print::errorA(fileLogger(), kTag,
+                          "Failed to initialize crypt Engine in vld_EncryptWithMsig");
+            return kCipherFailed;
+        case Seal::kFailed:
+            break;
+    }
+    print::errorA(fileLogger(), kTag, "failed to encrypt in vld_EncryptWithMsig");
+    return kCipherFailed;
+}
+
+int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, bool allowKeyRefresh,
+                      const std::vector<std::string>& keyOverride) {
+    if (cipherText.empty()) {
+        print::warnA(fileLogger(), kTag, "inEncryptedString passed is empty in vld_tryDecrypting");
+        return kCipherFailed;
+    }
+    const std::shared_ptr<const StoreKeys> keys = currentKeys();
+    const bool overridden = keyOverride.size() >= 2;
+    const std::string& k1 = overridden ? keyOverride[0] : keys->key1;
+    const std::string& k2 = overridden ? keyOverride[1] : keys->key2;
+
+    if (k1.empty()) {
+        print::warnA(fileLogger(), kTag, "key1 found empty in vld_tryDecrypting");
+    } else {
+        switch (decryptWith(k1, cipherText, plainText)) {
+            case Attempt::kOpened:
+                print::traceA(fileLogger(), kTag, "decrypted using a1 in vld_tryDecrypting");
+                return kCipherOk;
+            case Attempt::kNoEngine:
+                print::errorA(fileLogger(), kTag,
+                              "Failed to initialize crypt Engine in vld_tryDecrypting for key1");
+                return kCipherFailed;
+            case Attempt::kWrongKey:
+                print::warnA(fileLogger(), kTag,
+                             "Failed to decrypt in vld_tryDecrypting using Key1");
+                break;
+        }
+    }
+    if (k2.empty()) {
+        print::warnA(fileLogger(), kTag, "key2 found empty in vld_tryDecrypting");
+    } else {
+        switch (decryptWith(k2, cipherText, plainText)) {
+            case Attempt::kOpened:
+                print::traceA(fileLogger(), kTag, "decrypted using a2 in vld_tryDecrypting");
+                return kCipherOk;
+            case Attempt::kNoEngine:
+                print::errorA(fileLogger(), kTag,
+                              "Failed to initialize crypt Engine in vld_tryDecrypting for key2");
+                return kCipherFailed;
+            case Attempt::kWrongKey:
+                print::errorA(fileLogger(), kTag,
+                              "Failed to decrypt in vld_tryDecrypting using Key2");
+                break;
+        }
+    }
+    return vld_tryDecryptingWithUSBkeys(cipherText, plainText, allowKeyRefresh);
+}
+
+int vld_tryDecryptingWithUSBkeysRange(const std::string& cipherText, std::string& plainText,
+                                      size_t startIndex) {
+    const std::shared_ptr<const StoreKeys> keys = currentKeys();
+    const std::vector<std::string>& list = keys->key3List;
+    if (list.empty() || startIndex >= list.size()) {
+        print::warnA(fileLogger(), kTag,
+                     "Existing key3List size is %d or startIndex=%d is invalid in "
+                     "vld_tryDecryptingWithUSBkeys",
+                     static_cast<int>(list.size()), static_cast<int>(startIndex));
+        return kCipherFailed;
+    }
+    for (size_t i = startIndex; i < list.size(); ++i) {
+        const int index = static_cast<int>(i);
+        switch (decryptWith(list[i], cipherText, plainText)) {
+            case Attempt::kOpened:
+                print::traceA(fileLogger(), kTag,
+                              "decrypted using u%d in vld_tryDecryptingWithUSBkeysRange", index);
+                return kCipherOk;
+            case Attempt::kNoEngine:
+                print::errorA(fileLogger(), kTag,
+                              "Failed to initialize crypt Engine in vld_tryDecrypting for "
+                              "key3List[%d]",
+                              index);
+                return kCipherFailed;
+            case Attempt::kWrongKey:
+                print::errorA(fileLogger(), kTag,
+                              "Failed to decrypt in vld_tryDecrypting using Key3List[%d]", index);
+                break;
+        }
+    }
+    return kCipherFailed;
+}
+
+int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& plainText,
+                                 bool allowKeyRefresh) {
+    int result = vld_tryDecryptingWithUSBkeysRange(cipherText, plainText, 0);
+    if (result == kCipherOk)
+        return result;
+    print::errorA(fileLogger(), kTag,
+                  "Failed in vld_tryDecryptingWithUSBkeysRange in vld_tryDecryptingWithUSBkeys");
+    if (!allowKeyRefresh)
+        return result;
+
+    const size_t firstNew = currentKeys()->key3List.size();
+    std::vector<std::string> derived;
+    crypt::CryptEngine engine;
+    if (!engine.generateKey3List(derived)) {
+        print::errorA(fileLogger(), kTag,
+                      "Failed in key3List generation in vld_tryDecryptingWithUSBkeys");
+        return kCipherFailed;
+    }
+    if (appendToKey3List(derived) > 0) {
+        result = vld_tryDecryptingWithUSBkeysRange(cipherText, plainText, firstNew);
+        if (result != kCipherOk) {
+            print::errorA(fileLogger(), kTag,
+                          "Failed in vld_tryDecryptingWithUSBkeysRange in "
+                          "vld_tryDecryptingWithUSBkeys with index=%d",
+                          static_cast<int>(firstNew));
+        }
+    }
+    return result;
+}
+
+}  // namespace q7::store
