@@ -31,8 +31,9 @@ std::string diskSeed() {
         print::warnA(fileLogger(), kVltTag, "Failed in key1 generation");
         return std::string();
     }
+    const std::vector<NativeString> serials = identity::diskSerialList();
     std::string seed;
-    for (char16_t c : identity::diskSerialList().back()) seed += static_cast<char>(c);
+    for (char16_t c : serials.back()) seed += static_cast<char>(c);
     return seed;
 }
 
