@@ -1,6 +1,7 @@
 #include "store/value_cipher.h"
 
 #include <memory>
+#include <utility>
 
 #include "crypt/crypt_engine.h"
 #include "log/print.h"
@@ -22,17 +23,54 @@ Attempt decryptWith(const std::string& key, const std::string& cipherText, std::
                                                                     : Attempt::kWrongKey;
 }
 
-// Seals plainText under key: 0, or the engine's failure as initFailed / encryptFailed.
-enum class Seal { kDone, kNoEngine, kFailed };
-Seal encryptWith(const std::string& key, const std::string& plainText, std::string& cipherText) {
+// Seals plainText under key with a fresh engine; a failure writes the caller's line and
+// answers failure, leaving cipherText as it was.
+int sealWith(const std::string& key, const std::string& plainText, std::string& cipherText,
+             const char* noEngineText, const char* failedText, int failure) {
     crypt::CryptEngine engine;
-    if (!engine.init(nullptr, key))
-        return Seal::kNoEngine;
+    if (!engine.init(nullptr, key)) {
+        print::errorA(fileLogger(), kTag, "%s", noEngineText);
+        return failure;
+    }
     std::string sealed;
-    if (engine.encrypt(plainText, sealed) != crypt::kCryptOk)
-        return Seal::kFailed;
+    if (engine.encrypt(plainText, sealed) != crypt::kCryptOk) {
+        print::errorA(fileLogger(), kTag, "%s", failedText);
+        return failure;
+    }
     cipherText = std::move(sealed);
-    return Seal::kDone;
+    return kCipherOk;
+}
+
+// The lines of one of the two named keys.
+using PrintFunction = void (*)(Logger&, const char*, const char*, ...);
+struct NamedKey {
+    const char* empty;
+    const char* opened;
+    const char* noEngine;
+    const char* wrongKey;
+    PrintFunction wrongKeyPrint;
+};
+
+// An empty key counts as a wrong one: the search goes on.
+Attempt tryNamedKey(const std::string& key, const NamedKey& texts, const std::string& cipherText,
+                    std::string& plainText) {
+    if (key.empty()) {
+        print::warnA(fileLogger(), kTag, "%s", texts.empty);
+        return Attempt::kWrongKey;
+    }
+    const Attempt attempt = decryptWith(key, cipherText, plainText);
+    switch (attempt) {
+        case Attempt::kOpened:
+            print::traceA(fileLogger(), kTag, "%s", texts.opened);
+            break;
+        case Attempt::kNoEngine:
+            print::errorA(fileLogger(), kTag, "%s", texts.noEngine);
+            break;
+        case Attempt::kWrongKey:
+            texts.wrongKeyPrint(fileLogger(), kTag, "%s", texts.wrongKey);
+            break;
+    }
+    return attempt;
 }
 
 }  // namespace
@@ -44,18 +82,9 @@ int vld_tryEncrypting(const std::string& plainText, std::string& cipherText) {
         print::errorA(fileLogger(), kTag, "key generated from MSIG cannot be null ");
         key = &keys->defaultKey;
     }
-    switch (encryptWith(*key, plainText, cipherText)) {
-        case Seal::kDone:
-            return kCipherOk;
-        case Seal::kNoEngine:
-            print::errorA(fileLogger(), kTag,
-                          "Failed to initialize crypt Engine in vld_tryEncrypting");
-            return kEncryptFailed;
-        case Seal::kFailed:
-            break;
-    }
-    print::errorA(fileLogger(), kTag, "failed to encrypt in vld_tryEncrypting");
-    return kEncryptFailed;
+    return sealWith(*key, plainText, cipherText,
+                    "Failed to initialize crypt Engine in vld_tryEncrypting",
+                    "failed to encrypt in vld_tryEncrypting", kEncryptFailed);
 }
 
 int vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText) {
@@ -70,18 +99,9 @@ int vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText) {
                       "key generated from MSIG cannot be null, failed in vld_EncryptWithMsig ");
         return kCipherFailed;
     }
-    switch (encryptWith(keys->key2, plainText, cipherText)) {
-        case Seal::kDone:
-            return kCipherOk;
-        case Seal::kNoEngine:
-            print::errorA(fileLogger(), kTag,
-                          "Failed to initialize crypt Engine in vld_EncryptWithMsig");
-            return kCipherFailed;
-        case Seal::kFailed:
-            break;
-    }
-    print::errorA(fileLogger(), kTag, "failed to encrypt in vld_EncryptWithMsig");
-    return kCipherFailed;
+    return sealWith(keys->key2, plainText, cipherText,
+                    "Failed to initialize crypt Engine in vld_EncryptWithMsig",
+                    "failed to encrypt in vld_EncryptWithMsig", kCipherFailed);
 }
 
 int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, bool allowKeyRefresh,
@@ -95,37 +115,21 @@ int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, boo
     const std::string& k1 = overridden ? keyOverride[0] : keys->key1;
     const std::string& k2 = overridden ? keyOverride[1] : keys->key2;
 
-    if (k1.empty()) {
-        print::warnA(fileLogger(), kTag, "key1 found empty in vld_tryDecrypting");
-    } else {
-        switch (decryptWith(k1, cipherText, plainText)) {
+    const NamedKey first{"key1 found empty in vld_tryDecrypting",
+                         "decrypted using a1 in vld_tryDecrypting",
+                         "Failed to initialize crypt Engine in vld_tryDecrypting for key1",
+                         "Failed to decrypt in vld_tryDecrypting using Key1", print::warnA};
+    const NamedKey second{"key2 found empty in vld_tryDecrypting",
+                          "decrypted using a2 in vld_tryDecrypting",
+                          "Failed to initialize crypt Engine in vld_tryDecrypting for key2",
+                          "Failed to decrypt in vld_tryDecrypting using Key2", print::errorA};
+    for (const auto& [key, texts] : {std::pair{&k1, &first}, std::pair{&k2, &second}}) {
+        switch (tryNamedKey(*key, *texts, cipherText, plainText)) {
             case Attempt::kOpened:
-                print::traceA(fileLogger(), kTag, "decrypted using a1 in vld_tryDecrypting");
                 return kCipherOk;
             case Attempt::kNoEngine:
-                print::errorA(fileLogger(), kTag,
-                              "Failed to initialize crypt Engine in vld_tryDecrypting for key1");
                 return kCipherFailed;
             case Attempt::kWrongKey:
-                print::warnA(fileLogger(), kTag,
-                             "Failed to decrypt in vld_tryDecrypting using Key1");
-                break;
-        }
-    }
-    if (k2.empty()) {
-        print::warnA(fileLogger(), kTag, "key2 found empty in vld_tryDecrypting");
-    } else {
-        switch (decryptWith(k2, cipherText, plainText)) {
-            case Attempt::kOpened:
-                print::traceA(fileLogger(), kTag, "decrypted using a2 in vld_tryDecrypting");
-                return kCipherOk;
-            case Attempt::kNoEngine:
-                print::errorA(fileLogger(), kTag,
-                              "Failed to initialize crypt Engine in vld_tryDecrypting for key2");
-                return kCipherFailed;
-            case Attempt::kWrongKey:
-                print::errorA(fileLogger(), kTag,
-                              "Failed to decrypt in vld_tryDecrypting using Key2");
                 break;
         }
     }

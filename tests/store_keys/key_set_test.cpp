@@ -20,6 +20,18 @@ namespace user = q7::platform::user;
 
 constexpr char kVlt[] = "VLT";
 
+// The lines of a value that none of the keys loaded on the "disks" root opens.
+std::vector<LogLine> everyLoadedKeyFailed() {
+    return {
+        {"[WARN]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key1"},
+        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key2"},
+        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key3List[0]"},
+        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key3List[1]"},
+        {"[ERROR]", kVlt,
+         "Failed in vld_tryDecryptingWithUSBkeysRange in vld_tryDecryptingWithUSBkeys"},
+    };
+}
+
 class KeySet : public q7storetest::StoreKeysTest {
   protected:
     std::shared_ptr<const StoreKeys> loadOn(const std::string& fixture) {
@@ -104,15 +116,7 @@ TEST_F(KeySet, TheDefaultKeyIsNotTriedAndTheOutputStays) {
     std::string plain = "untouched";
     EXPECT_EQ(vld_tryDecrypting(sealWith(keys->defaultKey, "x"), plain, false, {}), -16);
     EXPECT_EQ(plain, "untouched");
-    const std::vector<LogLine> expected = {
-        {"[WARN]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key1"},
-        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key2"},
-        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key3List[0]"},
-        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key3List[1]"},
-        {"[ERROR]", kVlt,
-         "Failed in vld_tryDecryptingWithUSBkeysRange in vld_tryDecryptingWithUSBkeys"},
-    };
-    EXPECT_EQ(newLinesOf(kVlt), expected);
+    EXPECT_EQ(newLinesOf(kVlt), everyLoadedKeyFailed());
 
     EXPECT_EQ(vld_tryDecrypting("", plain, true, {}), -16);
     EXPECT_EQ(newLinesOf(kVlt), (std::vector<LogLine>{{"[WARN]", kVlt,
@@ -138,16 +142,13 @@ TEST_F(KeySet, TheRefreshTriesOnlyTheNewKeysFromWhereTheyStart) {
     EXPECT_EQ(plain, "only bob's second drive");
     ASSERT_EQ(currentKeys()->key3List.size(), 4u);
     EXPECT_EQ(currentKeys()->key3List[3], bobsSecond);
-    const std::vector<LogLine> expected = {
-        {"[WARN]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key1"},
-        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key2"},
-        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key3List[0]"},
-        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key3List[1]"},
-        {"[ERROR]", kVlt,
-         "Failed in vld_tryDecryptingWithUSBkeysRange in vld_tryDecryptingWithUSBkeys"},
-        {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key3List[2]"},
-        {"[TRACE]", kVlt, "decrypted using u3 in vld_tryDecryptingWithUSBkeysRange"},
-    };
+    std::vector<LogLine> expected = everyLoadedKeyFailed();
+    expected.insert(
+        expected.end(),
+        {
+            {"[ERROR]", kVlt, "Failed to decrypt in vld_tryDecrypting using Key3List[2]"},
+            {"[TRACE]", kVlt, "decrypted using u3 in vld_tryDecryptingWithUSBkeysRange"},
+        });
     EXPECT_EQ(newLinesOf(kVlt), expected);
 
     // Nothing new to add: the failure of the first range stands, no second range runs.
