@@ -73,6 +73,38 @@ Attempt tryNamedKey(const std::string& key, const NamedKey& texts, const std::st
     return attempt;
 }
 
+// The range over one view of key3List.
+int tryKey3Range(const std::vector<std::string>& list, const std::string& cipherText,
+                 std::string& plainText, size_t startIndex) {
+    if (list.empty() || startIndex >= list.size()) {
+        print::warnA(fileLogger(), kTag,
+                     "Existing key3List size is %d or startIndex=%d is invalid in "
+                     "vld_tryDecryptingWithUSBkeys",
+                     static_cast<int>(list.size()), static_cast<int>(startIndex));
+        return kCipherFailed;
+    }
+    for (size_t i = startIndex; i < list.size(); ++i) {
+        const int index = static_cast<int>(i);
+        switch (decryptWith(list[i], cipherText, plainText)) {
+            case Attempt::kOpened:
+                print::traceA(fileLogger(), kTag,
+                              "decrypted using u%d in vld_tryDecryptingWithUSBkeysRange", index);
+                return kCipherOk;
+            case Attempt::kNoEngine:
+                print::errorA(fileLogger(), kTag,
+                              "Failed to initialize crypt Engine in vld_tryDecrypting for "
+                              "key3List[%d]",
+                              index);
+                return kCipherFailed;
+            case Attempt::kWrongKey:
+                print::errorA(fileLogger(), kTag,
+                              "Failed to decrypt in vld_tryDecrypting using Key3List[%d]", index);
+                break;
+        }
+    }
+    return kCipherFailed;
+}
+
 }  // namespace
 
 int vld_tryEncrypting(const std::string& plainText, std::string& cipherText) {
@@ -138,40 +170,13 @@ int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, boo
 
 int vld_tryDecryptingWithUSBkeysRange(const std::string& cipherText, std::string& plainText,
                                       size_t startIndex) {
-    const std::shared_ptr<const StoreKeys> keys = currentKeys();
-    const std::vector<std::string>& list = keys->key3List;
-    if (list.empty() || startIndex >= list.size()) {
-        print::warnA(fileLogger(), kTag,
-                     "Existing key3List size is %d or startIndex=%d is invalid in "
-                     "vld_tryDecryptingWithUSBkeys",
-                     static_cast<int>(list.size()), static_cast<int>(startIndex));
-        return kCipherFailed;
-    }
-    for (size_t i = startIndex; i < list.size(); ++i) {
-        const int index = static_cast<int>(i);
-        switch (decryptWith(list[i], cipherText, plainText)) {
-            case Attempt::kOpened:
-                print::traceA(fileLogger(), kTag,
-                              "decrypted using u%d in vld_tryDecryptingWithUSBkeysRange", index);
-                return kCipherOk;
-            case Attempt::kNoEngine:
-                print::errorA(fileLogger(), kTag,
-                              "Failed to initialize crypt Engine in vld_tryDecrypting for "
-                              "key3List[%d]",
-                              index);
-                return kCipherFailed;
-            case Attempt::kWrongKey:
-                print::errorA(fileLogger(), kTag,
-                              "Failed to decrypt in vld_tryDecrypting using Key3List[%d]", index);
-                break;
-        }
-    }
-    return kCipherFailed;
+    return tryKey3Range(currentKeys()->key3List, cipherText, plainText, startIndex);
 }
 
 int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& plainText,
                                  bool allowKeyRefresh) {
-    int result = vld_tryDecryptingWithUSBkeysRange(cipherText, plainText, 0);
+    const std::shared_ptr<const StoreKeys> tried = currentKeys();
+    int result = tryKey3Range(tried->key3List, cipherText, plainText, 0);
     if (result == kCipherOk)
         return result;
     print::errorA(fileLogger(), kTag,
@@ -179,7 +184,8 @@ int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& pla
     if (!allowKeyRefresh)
         return result;
 
-    const size_t firstNew = currentKeys()->key3List.size();
+    // Keys another thread added since the view above count as new too.
+    const size_t firstNew = tried->key3List.size();
     std::vector<std::string> derived;
     crypt::CryptEngine engine;
     if (!engine.generateKey3List(derived)) {
@@ -187,8 +193,10 @@ int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& pla
                       "Failed in key3List generation in vld_tryDecryptingWithUSBkeys");
         return kCipherFailed;
     }
-    if (appendToKey3List(derived) > 0) {
-        result = vld_tryDecryptingWithUSBkeysRange(cipherText, plainText, firstNew);
+    appendToKey3List(derived);
+    const std::shared_ptr<const StoreKeys> refreshed = currentKeys();
+    if (refreshed->key3List.size() > firstNew) {
+        result = tryKey3Range(refreshed->key3List, cipherText, plainText, firstNew);
         if (result != kCipherOk) {
             print::errorA(fileLogger(), kTag,
                           "Failed in vld_tryDecryptingWithUSBkeysRange in "

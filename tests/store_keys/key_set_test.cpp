@@ -1,15 +1,21 @@
 // The process-wide key set and the value cipher on fixture system roots: loading, the
 // decryption order with its labels, the key3List refresh, and a machine whose identity
 // cannot be read. The key set lives for the process; ctest runs every case in its own.
+#include <atomic>
+#include <cctype>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "crypt/crypt_test_support.h"
 
 #include "identity/disk_serials.h"
 #include "store/key_set.h"
 #include "store/store_location.h"
 #include "store/value_cipher.h"
 #include "store_keys_support.h"
+#include "util/base64.h"
 
 namespace {
 
@@ -277,6 +283,72 @@ TEST_F(KeySet, TheUserTableSuppliesKey1AndKey2WhileTheSettingIsOn) {
     ASSERT_EQ(vlt_loadKeys([](std::vector<std::string>&) { return 8; }), 0);
     EXPECT_EQ(countMessage(newLinesOf(kVlt), "Keys not generated from User data table, 8"), 1u);
     EXPECT_EQ(currentKeys()->key1, "table key one") << "a set key stays";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace q7::store;
+
+std::string upperHex(const std::string& bytes) {
+    std::string hex = q7test::lowerHex(bytes);
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
+}
+
+std::string base64Of(const std::string& bytes) {
+    std::string text;
+    EXPECT_TRUE(utilEncodeDataInBase64(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       bytes.size(), text));
+    return text;
+}
+
+class KeySetThreads : public q7storetest::StoreKeysTest {};
+
+TEST_F(KeySetThreads, ConcurrentLoadsAndRefreshesAddEachKeyOnce) {
+    q7test::installSystemFixture(home, "disks");
+    ASSERT_EQ(vlt_loadKeys(nullptr), 0);
+    q7::platform::user::setUserNameSourceForTesting(q7storetest::bob);
+    const std::string cipher = sealWith(keyFor(u"S4EVNX0M"), "bob's first drive");
+    std::atomic<int> opened{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&, i] {
+            if (i % 3 == 0) {
+                vlt_loadKeys(nullptr);
+                return;
+            }
+            std::string plain;
+            if (vld_tryDecrypting(cipher, plain, true, {}) == 0 && plain == "bob's first drive")
+                ++opened;
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(opened.load(), 4);
+    EXPECT_EQ(currentKeys()->key3List.size(), 4u);
+}
+
+TEST_F(KeySetThreads, NoKeySeedOrValueReachesTheLog) {
+    q7test::installSystemFixture(home, "disks");
+    ASSERT_EQ(vlt_loadKeys(nullptr), 0);
+    const auto keys = currentKeys();
+    std::string cipher;
+    ASSERT_EQ(vld_tryEncrypting("plain secret value", cipher), 0);
+    std::string plain;
+    ASSERT_EQ(vld_tryDecrypting(cipher, plain, true, {}), 0);
+    vld_tryDecrypting(sealWith(keys->defaultKey, "another secret value"), plain, true, {});
+    std::string raw;
+    q7::crypt::CryptEngine engine;
+    ASSERT_TRUE(engine.generateMsigKey(raw, true));
+
+    const std::string log = q7test::loggedText(home);
+    ASSERT_NE(log.find("decrypted using a2"), std::string::npos) << "the log was written";
+    std::vector<std::string> secrets = {"plain secret value", "another secret value", raw};
+    for (const std::string& key : {keys->key1, keys->key2, keys->defaultKey, keys->key3List[0]}) {
+        secrets.insert(secrets.end(), {key, q7test::lowerHex(key), upperHex(key), base64Of(key)});
+    }
+    for (const std::string& secret : secrets) EXPECT_EQ(log.find(secret), std::string::npos);
 }
 
 }  // namespace
