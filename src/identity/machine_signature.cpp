@@ -12,6 +12,7 @@ namespace q7::identity {
 namespace {
 
 constexpr size_t kMaxAnsiBytes = 255;
+constexpr std::string_view kFallbackPrefix = "F000";
 
 // A serial property as the signature digests it: at most 255 bytes, "empty" for nothing or
 // a single blank.
@@ -38,7 +39,7 @@ std::string fallbackSignature() {
     std::random_device entropy;
     std::mt19937 generator(entropy());
     std::uniform_int_distribution<int> draw(0, 0x7fffffff);
-    std::string signature = "F000";
+    std::string signature(kFallbackPrefix);
     while (signature.size() < kMachineSignatureLength) {
         int value = draw(generator);
         if (value <= 0)
@@ -52,6 +53,10 @@ std::string fallbackSignature() {
 }
 
 }  // namespace
+
+bool isFallbackSignature(std::string_view signature) {
+    return signature.substr(0, kFallbackPrefix.size()) == kFallbackPrefix;
+}
 
 bool GenerateMachineSignature(std::string& signature) {
     WMIServiceObj wmi;

@@ -5,10 +5,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace q7::identity {
 
 inline constexpr size_t kMachineSignatureLength = 32;
+
+// True for the random form given when the machine could not be read: it identifies nothing,
+// so no key may be derived from it.
+bool isFallbackSignature(std::string_view signature);
 
 // Always true; signature receives the 32 characters.
 bool GenerateMachineSignature(std::string& signature);

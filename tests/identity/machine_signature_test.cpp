@@ -149,6 +149,12 @@ TEST_F(MachineSignature, WithoutSystemInformationEveryCallGivesANewFallback) {
     EXPECT_TRUE(isFallbackForm(first)) << first;
     EXPECT_TRUE(isFallbackForm(second)) << second;
     EXPECT_NE(first, second);
+    EXPECT_TRUE(q7::identity::isFallbackSignature(first));
+}
+
+TEST_F(MachineSignature, ARealSignatureIsNoFallback) {
+    q7test::installSystemFixture(home, "one_adapter");
+    EXPECT_FALSE(q7::identity::isFallbackSignature(signature()));
 }
 
 TEST_F(MachineSignature, UnreadableSysClassGivesTheFallback) {

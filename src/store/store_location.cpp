@@ -1,0 +1,224 @@
+#include "store/store_location.h"
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+#include "log/print.h"
+#include "platform/file_ops.h"
+#include "platform/last_error.h"
+#include "platform/symlink_ops.h"
+#include "store/key_set.h"
+#include "util/file_utils.h"
+#include "util/registry_reader.h"
+#include "util/utf.h"
+#include "util/well_known_folders.h"
+
+namespace q7::store {
+namespace {
+
+namespace fs = q7::platform;
+
+constexpr const char* kTag = "VLT";
+constexpr char kSettingKey[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zelbo\\Identity\\UserSpecificIdentity";
+constexpr char kSettingValue[] = "Enabled";
+// The store folder's components below the application-data folder, outermost first.
+constexpr const char* kStoreFolderParts[] = {"/Zelbo", "/Vantu"};
+
+std::atomic<bool> gUserSpecificIdentity{false};
+
+// Creates the store folder below roaming, one component at a time, and accepts only real
+// folders of the current user: a link or someone else's folder there could redirect the
+// store.
+bool prepareRoamingFolder(const std::string& roaming, std::string& folder) {
+    folder = roaming;
+    for (const char* part : kStoreFolderParts) {
+        folder += part;
+        fs::EntryInfo entry;
+        if (!fs::inspectEntry(folder, entry)) {
+            if (!Utilities::createDirectoryPath(utf::toNative(folder)) ||
+                !fs::inspectEntry(folder, entry)) {
+                print::errorA(fileLogger(), kTag,
+                              "Error occured while creating base directory for roaming profile");
+                return false;
+            }
+        }
+        if (entry.isLink || !entry.isDirectory || !entry.ownedByCurrentUser) {
+            print::errorA(fileLogger(), kTag,
+                          "Roaming folder %s is not a folder of the current user, migration "
+                          "refused",
+                          folder.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Step back from a half-done migration: the local file returns from its backup, and the
+// roaming copy made by this run goes only once the local file is back.
+void revert(const std::string& backupPath, const std::string& oldPath, bool copied,
+            const NativeString& newPath) {
+    if (Utilities::restoreBackupFile(backupPath, oldPath) && copied)
+        Utilities::deleteFile(newPath, false);
+}
+
+int migrateExistingFile(const NativeString& oldPath, const std::string& oldNarrow,
+                        const NativeString& newPath, const std::string& newNarrow, bool newExists) {
+    bool copied = false;
+    if (!newExists) {
+        if (!Utilities::utilCopySrcFileToDstFile(oldPath, newPath)) {
+            print::errorA(fileLogger(), kTag,
+                          "Error occured while moving file to Roaming location");
+            return kMigrationReverted;
+        }
+        copied = true;
+    }
+    std::string backupPath;
+    if (!Utilities::createBackupFile(oldNarrow, backupPath)) {
+        print::errorA(fileLogger(), kTag,
+                      "Failed to generate backup file, deleting copied file at new location");
+        if (copied)
+            Utilities::deleteFile(newPath, false);
+        return kMigrationReverted;
+    }
+    if (fs::createSymbolicLink(oldNarrow, newNarrow)) {
+        print::infoA(fileLogger(), kTag, "Successfully created migrated vlt.db to new location");
+        Utilities::deleteFileUTF8(backupPath);
+        return kMigrationDone;
+    }
+    print::errorA(fileLogger(), kTag,
+                  "Failed in creating Symbolic Link with error %d, reverting all changes",
+                  fs::lastError());
+    revert(backupPath, oldNarrow, copied, newPath);
+    return kMigrationReverted;
+}
+
+}  // namespace
+
+bool vlt_isUserSpecificIdentityEnabled() {
+    std::string text;
+    return readRegistryString(kSettingKey, kSettingValue, text) && text == "1";
+}
+
+void setUserSpecificIdentityFlag(bool on) {
+    gUserSpecificIdentity.store(on);
+}
+
+bool userSpecificIdentityFlag() {
+    return gUserSpecificIdentity.load();
+}
+
+bool vlt_getDefaultStorePath(std::string& outPath) {
+    NativeString local;
+    if (!getWellKnownFolder(kWkfLocalAppData, local)) {
+        print::errorA(fileLogger(), kTag, "failed to get user specific Folder path ...");
+        return false;
+    }
+    std::string path;
+    if (!utf::toUtf8(local, path)) {
+        print::errorA(fileLogger(), kTag,
+                      "failed to convert user specific Folder path from nativestring to string ");
+        return false;
+    }
+    path += kStoreFolder;
+    path += kStoreFileName;
+
+    if (userSpecificIdentityFlag()) {
+        std::lock_guard<std::mutex> guard(keysLock());
+        NativeString widePath;
+        if (!utf::toNative(path, widePath)) {
+            print::errorA(fileLogger(), kTag,
+                          "Failed to convert VLTPath from String to NativeString");
+        } else {
+            NativeString movedPath;
+            if (vlt_migrateStoreToRoaming(widePath, movedPath) != kMigrationDone)
+                print::errorA(fileLogger(), kTag,
+                              "Failed in updating location of VLTDb to roaming");
+            std::string narrow;
+            if (utf::toUtf8(movedPath, narrow)) {
+                path = std::move(narrow);
+            } else {
+                print::errorA(fileLogger(), kTag,
+                              "Unable to convert new path from NativeString to String");
+            }
+        }
+    }
+    outPath = std::move(path);
+    return true;
+}
+
+int vlt_migrateStoreToRoaming(const NativeString& oldPath, NativeString& outPath) {
+    outPath = oldPath;
+    NativeString roaming;
+    if (!getWellKnownFolder(kWkfRoamingAppData, roaming)) {
+        print::errorA(fileLogger(), kTag, "Unable to get User AppData Roaming Path");
+        return kMigrationNotStarted;
+    }
+    std::string roamingNarrow;
+    std::string oldNarrow;
+    if (!utf::toUtf8(roaming, roamingNarrow) || !utf::toUtf8(oldPath, oldNarrow)) {
+        print::errorA(fileLogger(), kTag,
+                      "Unable to get String from Native string for Roaming Path Creation");
+        return kMigrationNotStarted;
+    }
+    std::string folder;
+    if (!prepareRoamingFolder(roamingNarrow, folder))
+        return kMigrationNotStarted;
+    const std::string newNarrow = folder + kStoreFileName;
+    NativeString newPath;
+    if (!utf::toNative(newNarrow, newPath)) {
+        print::errorA(fileLogger(), kTag,
+                      "Unable to get Native String from String for roaming profile");
+        return kMigrationNotStarted;
+    }
+
+    // Only a file may stand at the roaming path: a link there could point the store anywhere.
+    fs::EntryInfo atNew;
+    const bool newExists = fs::inspectEntry(newNarrow, atNew);
+    if (newExists && !atNew.isRegularFile) {
+        print::errorA(fileLogger(), kTag,
+                      "Something other than a file stands at the roaming store path %s, "
+                      "migration refused",
+                      newNarrow.c_str());
+        return kMigrationNotStarted;
+    }
+
+    fs::EntryInfo atOld;
+    if (fs::inspectEntry(oldNarrow, atOld)) {
+        if (atOld.isLink) {
+            // Only the link an earlier migration left is taken as done.
+            std::string target;
+            if (fs::readSymbolicLink(oldNarrow, target) && target == newNarrow) {
+                outPath = newPath;
+                return kMigrationDone;
+            }
+            print::errorA(fileLogger(), kTag,
+                          "The local store path is a link this library did not make, migration "
+                          "refused");
+            return kMigrationNotStarted;
+        }
+        const int result = migrateExistingFile(oldPath, oldNarrow, newPath, newNarrow, newExists);
+        if (result == kMigrationDone)
+            outPath = newPath;
+        return result;
+    }
+    if (fs::lastError() != ENOENT) {
+        print::errorA(fileLogger(), kTag,
+                      "Unable to get file attributes of VLT.db as USF, Error %d", fs::lastError());
+        return kMigrationNotStarted;
+    }
+
+    // No local store yet: the link comes first and the store is then created through it.
+    Utilities::createDirectoryPath(utf::toNative(fs::parentPath(oldNarrow)));
+    if (fs::createSymbolicLink(oldNarrow, newNarrow)) {
+        outPath = newPath;
+        return kMigrationDone;
+    }
+    print::errorA(fileLogger(), kTag,
+                  "Failed in creating Symbolic Link with error %d, returning original path",
+                  fs::lastError());
+    return kMigrationReverted;
+}
+
+}  // namespace q7::store

@@ -1,0 +1,210 @@
+#include "store/value_cipher.h"
+
+#include <memory>
+#include <utility>
+
+#include "crypt/crypt_engine.h"
+#include "log/print.h"
+#include "store/key_set.h"
+
+namespace q7::store {
+namespace {
+
+constexpr const char* kTag = "VLT";
+
+enum class Attempt { kOpened, kWrongKey, kNoEngine };
+
+// One decryption with a freshly initialised engine.
+Attempt decryptWith(const std::string& key, const std::string& cipherText, std::string& plainText) {
+    crypt::CryptEngine engine;
+    if (!engine.init(nullptr, key))
+        return Attempt::kNoEngine;
+    return engine.decrypt(cipherText, plainText) == crypt::kCryptOk ? Attempt::kOpened
+                                                                    : Attempt::kWrongKey;
+}
+
+// Seals plainText under key with a fresh engine; a failure writes the caller's line and
+// answers failure, leaving cipherText as it was.
+int sealWith(const std::string& key, const std::string& plainText, std::string& cipherText,
+             const char* noEngineText, const char* failedText, int failure) {
+    crypt::CryptEngine engine;
+    if (!engine.init(nullptr, key)) {
+        print::errorA(fileLogger(), kTag, "%s", noEngineText);
+        return failure;
+    }
+    std::string sealed;
+    if (engine.encrypt(plainText, sealed) != crypt::kCryptOk) {
+        print::errorA(fileLogger(), kTag, "%s", failedText);
+        return failure;
+    }
+    cipherText = std::move(sealed);
+    return kCipherOk;
+}
+
+// The lines of one of the two named keys.
+using PrintFunction = void (*)(Logger&, const char*, const char*, ...);
+struct NamedKey {
+    const char* empty;
+    const char* opened;
+    const char* noEngine;
+    const char* wrongKey;
+    PrintFunction wrongKeyPrint;
+};
+
+// An empty key counts as a wrong one: the search goes on.
+Attempt tryNamedKey(const std::string& key, const NamedKey& texts, const std::string& cipherText,
+                    std::string& plainText) {
+    if (key.empty()) {
+        print::warnA(fileLogger(), kTag, "%s", texts.empty);
+        return Attempt::kWrongKey;
+    }
+    const Attempt attempt = decryptWith(key, cipherText, plainText);
+    switch (attempt) {
+        case Attempt::kOpened:
+            print::traceA(fileLogger(), kTag, "%s", texts.opened);
+            break;
+        case Attempt::kNoEngine:
+            print::errorA(fileLogger(), kTag, "%s", texts.noEngine);
+            break;
+        case Attempt::kWrongKey:
+            texts.wrongKeyPrint(fileLogger(), kTag, "%s", texts.wrongKey);
+            break;
+    }
+    return attempt;
+}
+
+// The range over one view of key3List.
+int tryKey3Range(const std::vector<std::string>& list, const std::string& cipherText,
+                 std::string& plainText, size_t startIndex) {
+    if (list.empty() || startIndex >= list.size()) {
+        print::warnA(fileLogger(), kTag,
+                     "Existing key3List size is %d or startIndex=%d is invalid in "
+                     "vld_tryDecryptingWithUSBkeys",
+                     static_cast<int>(list.size()), static_cast<int>(startIndex));
+        return kCipherFailed;
+    }
+    for (size_t i = startIndex; i < list.size(); ++i) {
+        const int index = static_cast<int>(i);
+        switch (decryptWith(list[i], cipherText, plainText)) {
+            case Attempt::kOpened:
+                print::traceA(fileLogger(), kTag,
+                              "decrypted using u%d in vld_tryDecryptingWithUSBkeysRange", index);
+                return kCipherOk;
+            case Attempt::kNoEngine:
+                print::errorA(fileLogger(), kTag,
+                              "Failed to initialize crypt Engine in vld_tryDecrypting for "
+                              "key3List[%d]",
+                              index);
+                return kCipherFailed;
+            case Attempt::kWrongKey:
+                print::errorA(fileLogger(), kTag,
+                              "Failed to decrypt in vld_tryDecrypting using Key3List[%d]", index);
+                break;
+        }
+    }
+    return kCipherFailed;
+}
+
+}  // namespace
+
+int vld_tryEncrypting(const std::string& plainText, std::string& cipherText) {
+    const std::shared_ptr<const StoreKeys> keys = currentKeys();
+    const std::string* key = &keys->key2;
+    if (key->empty()) {
+        print::errorA(fileLogger(), kTag, "key generated from MSIG cannot be null ");
+        key = &keys->defaultKey;
+    }
+    return sealWith(*key, plainText, cipherText,
+                    "Failed to initialize crypt Engine in vld_tryEncrypting",
+                    "failed to encrypt in vld_tryEncrypting", kEncryptFailed);
+}
+
+int vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText) {
+    if (plainText.empty()) {
+        print::errorA(fileLogger(), kTag,
+                      "inString paramater should not be null, failed in vld_EncryptWithMsig ");
+        return kCipherFailed;
+    }
+    const std::shared_ptr<const StoreKeys> keys = currentKeys();
+    if (keys->key2.empty()) {
+        print::errorA(fileLogger(), kTag,
+                      "key generated from MSIG cannot be null, failed in vld_EncryptWithMsig ");
+        return kCipherFailed;
+    }
+    return sealWith(keys->key2, plainText, cipherText,
+                    "Failed to initialize crypt Engine in vld_EncryptWithMsig",
+                    "failed to encrypt in vld_EncryptWithMsig", kCipherFailed);
+}
+
+int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, bool allowKeyRefresh,
+                      const std::vector<std::string>& keyOverride) {
+    if (cipherText.empty()) {
+        print::warnA(fileLogger(), kTag, "inEncryptedString passed is empty in vld_tryDecrypting");
+        return kCipherFailed;
+    }
+    const std::shared_ptr<const StoreKeys> keys = currentKeys();
+    const bool overridden = keyOverride.size() >= 2;
+    const std::string& k1 = overridden ? keyOverride[0] : keys->key1;
+    const std::string& k2 = overridden ? keyOverride[1] : keys->key2;
+
+    const NamedKey first{"key1 found empty in vld_tryDecrypting",
+                         "decrypted using a1 in vld_tryDecrypting",
+                         "Failed to initialize crypt Engine in vld_tryDecrypting for key1",
+                         "Failed to decrypt in vld_tryDecrypting using Key1", print::warnA};
+    const NamedKey second{"key2 found empty in vld_tryDecrypting",
+                          "decrypted using a2 in vld_tryDecrypting",
+                          "Failed to initialize crypt Engine in vld_tryDecrypting for key2",
+                          "Failed to decrypt in vld_tryDecrypting using Key2", print::errorA};
+    for (const auto& [key, texts] : {std::pair{&k1, &first}, std::pair{&k2, &second}}) {
+        switch (tryNamedKey(*key, *texts, cipherText, plainText)) {
+            case Attempt::kOpened:
+                return kCipherOk;
+            case Attempt::kNoEngine:
+                return kCipherFailed;
+            case Attempt::kWrongKey:
+                break;
+        }
+    }
+    return vld_tryDecryptingWithUSBkeys(cipherText, plainText, allowKeyRefresh);
+}
+
+int vld_tryDecryptingWithUSBkeysRange(const std::string& cipherText, std::string& plainText,
+                                      size_t startIndex) {
+    return tryKey3Range(currentKeys()->key3List, cipherText, plainText, startIndex);
+}
+
+int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& plainText,
+                                 bool allowKeyRefresh) {
+    const std::shared_ptr<const StoreKeys> tried = currentKeys();
+    int result = tryKey3Range(tried->key3List, cipherText, plainText, 0);
+    if (result == kCipherOk)
+        return result;
+    print::errorA(fileLogger(), kTag,
+                  "Failed in vld_tryDecryptingWithUSBkeysRange in vld_tryDecryptingWithUSBkeys");
+    if (!allowKeyRefresh)
+        return result;
+
+    // Keys another thread added since the view above count as new too.
+    const size_t firstNew = tried->key3List.size();
+    std::vector<std::string> derived;
+    crypt::CryptEngine engine;
+    if (!engine.generateKey3List(derived)) {
+        print::errorA(fileLogger(), kTag,
+                      "Failed in key3List generation in vld_tryDecryptingWithUSBkeys");
+        return kCipherFailed;
+    }
+    appendToKey3List(derived);
+    const std::shared_ptr<const StoreKeys> refreshed = currentKeys();
+    if (refreshed->key3List.size() > firstNew) {
+        result = tryKey3Range(refreshed->key3List, cipherText, plainText, firstNew);
+        if (result != kCipherOk) {
+            print::errorA(fileLogger(), kTag,
+                          "Failed in vld_tryDecryptingWithUSBkeysRange in "
+                          "vld_tryDecryptingWithUSBkeys with index=%d",
+                          static_cast<int>(firstNew));
+        }
+    }
+    return result;
+}
+
+}  // namespace q7::store
