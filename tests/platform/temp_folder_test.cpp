@@ -82,6 +82,7 @@ std::string fallbackFor(uid_t uid) {
 
 // The body's verdict: 0 when the fallback is refused and the out path kept.
 int expectRefused() {
+    ::alarm(10);  // a wait on something planted ends the child instead of the test run
     std::string out = "earlier";
     if (perUserTempFolder(out))
         return 10;
@@ -277,6 +278,11 @@ TEST(PerUserTempFolder, FallbackRefusals) {
          [](uid_t uid) {
              const std::string path = fallbackFor(uid);
              return writeFile(path, "x") && ::chown(path.c_str(), uid, uid) == 0;
+         }},
+        {"a FIFO",
+         [](uid_t uid) {
+             const std::string path = fallbackFor(uid);
+             return ::mkfifo(path.c_str(), 0600) == 0 && ::chown(path.c_str(), uid, uid) == 0;
          }},
     };
     for (const Case& c : cases) {
