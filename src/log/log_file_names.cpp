@@ -26,11 +26,24 @@ NativeString replaceExtension(NativeStringView fileName, NativeStringView extens
     return out;
 }
 
-NativeString archivedLogName(NativeStringView path, const q7::platform::LocalTime& time) {
+NativeString workingArchiveName(NativeStringView path) {
+    const size_t slash = path.find_last_of(u'/');
+    const size_t nameAt = slash == NativeStringView::npos ? 0 : slash + 1;
+    NativeString out(path.substr(0, nameAt));
+    out += u'.';
+    out += path.substr(nameAt);
+    out += u".archiving";
+    return out;
+}
+
+NativeString archivedLogName(NativeStringView path, const q7::platform::LocalTime& time,
+                             unsigned counter) {
     const size_t dot = extensionDot(path);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, " %d-%d-%04d %02d-%02d-%02d", time.month, time.day,
-                  time.year, time.hour, time.minute, time.second);
+    char stamp[96];
+    const int n = std::snprintf(stamp, sizeof stamp, " %d-%d-%04d %02d-%02d-%02d", time.month,
+                                time.day, time.year, time.hour, time.minute, time.second);
+    if (counter > 0 && n > 0 && static_cast<size_t>(n) < sizeof stamp)
+        std::snprintf(stamp + n, sizeof stamp - static_cast<size_t>(n), " (%u)", counter);
     NativeString out(path.substr(0, dot));
     out += q7::utf::toNative(stamp);
     if (dot != NativeStringView::npos)

@@ -1,7 +1,7 @@
 #include "log/log_file_text.h"
 
 #include "log/log_target_default.h"
-#include "platform/file_ops.h"
+#include "platform/file_system.h"
 #include "platform/temp_folder.h"
 #include "util/utf.h"
 
@@ -30,8 +30,10 @@ bool logFilePath(std::string& out) {
 }
 
 bool readLogLines(const std::string& path, std::vector<std::string>& lines) {
+    // Only a regular file is read: a FIFO or a device at the name fails at once.
+    q7::platform::File file;
     std::string bytes;
-    if (!q7::platform::readFile(path, bytes))
+    if (!file.open(path, q7::platform::File::Access::Read, false) || !file.readAll(bytes))
         return false;
     const auto startsWith = [&bytes](unsigned char a, unsigned char b) {
         return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == a &&

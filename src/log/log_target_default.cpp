@@ -1,6 +1,7 @@
 #include "log/log_target_default.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 
 #include "log/last_error_keeper.h"
@@ -8,6 +9,7 @@
 #include "log/native_text.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
+#include "platform/last_error.h"
 #include "platform/temp_folder.h"
 #include "platform/thread_id.h"
 #include "util/utf.h"
@@ -195,29 +197,48 @@ bool LogTargetDefault::close() {
 bool LogTargetDefault::rotateIfLarge() {
     const std::string path = pathUtf8();
     uint64_t size = 0;
-    {
-        fs::File reader;
-        if (!reader.open(path, Access::Read, true) || !reader.size(size)) {
-            // Here an open log can be deleted (the platform's cannot): start a new one.
-            if (!fs::pathExists(path)) {
-                file_.close();
-                return openFile(file_);
-            }
-            return false;
+    fs::File reader;
+    if (!reader.open(path, Access::Read, true) || !reader.size(size)) {
+        // Here an open log can be deleted (the platform's cannot): start a new one.
+        if (!fs::pathExists(path)) {
+            file_.close();
+            return openFile(file_);
         }
+        return false;
     }
     if (size < kArchiveSize)
         return true;
     file_.close();
-    // The archive is always a new file: an existing one of the same name is never
-    // overwritten, the log then stays as it is until the next check.
-    const NativeString archived = archivedLogName(filePath_, localNow());
-    if (fs::copyToNewFile(path, q7::utf::toUtf8(archived))) {
-        fs::File writer;
-        if (writer.open(path, Access::Write, true))
-            writer.truncate(0);
-    }
+    if (archive(reader))
+        cutBack(path);
     return openFile(file_);
+}
+
+// The copy is made under a hidden working name, flushed, and only then renamed to a free
+// archive name: an archive is never partial, whenever the process dies. An archive of
+// the same name is never overwritten; the next free counter is taken instead.
+bool LogTargetDefault::archive(fs::File& log) {
+    const std::string working = q7::utf::toUtf8(workingArchiveName(filePath_));
+    fs::removeFile(working);  // left by an archiver that died; we hold the file lock
+    if (!fs::copyToNewFile(log, working))
+        return false;
+    const fs::LocalTime now = localNow();
+    for (unsigned counter = 0; counter < kArchiveNameTries; ++counter) {
+        if (fs::moveFile(working, q7::utf::toUtf8(archivedLogName(filePath_, now, counter)),
+                         false)) {
+            return true;
+        }
+        if (fs::lastError() != EEXIST)
+            break;
+    }
+    fs::removeFile(working);
+    return false;
+}
+
+void LogTargetDefault::cutBack(const std::string& path) {
+    fs::File writer;
+    if (writer.open(path, Access::Write, true))
+        writer.truncate(0);
 }
 
 NativeStringView LogTargetDefault::messageOf(const NarrowEntry& entry) {

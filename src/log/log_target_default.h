@@ -3,8 +3,10 @@
 // called like the log file, so processes interleave whole lines. Its level follows the
 // marker files (".trace"/".debug" beside the log name, "rwk.trace"/"rwk.debug"); a log
 // in an older format is moved aside, and a log of 10 MiB or more is archived at open
-// and at most hourly. The log is private: created 0600, never opened through a link or
-// when another user owns it. Writing never reports a failure.
+// and at most hourly: copied under a working name, flushed and renamed to a free archive
+// name, then cut back, so an archive is always whole. The log is private: created 0600,
+// never opened through a link, as anything but a regular file, or when another user owns
+// it. Writing never reports a failure.
 #pragma once
 
 #include <atomic>
@@ -25,6 +27,8 @@ class LogTargetDefault : public LogTargetBase {
     static constexpr uint64_t kArchiveSize = 10485760;
     // Seconds between two size checks of a target that keeps writing.
     static constexpr int64_t kSizeCheckInterval = 3599;
+    // Archive names tried within one second before archiving gives up until the next check.
+    static constexpr unsigned kArchiveNameTries = 1000;
 
     LogTargetDefault();
     ~LogTargetDefault() override;
@@ -51,6 +55,8 @@ class LogTargetDefault : public LogTargetBase {
     NativeStringView messageOf(const WideEntry& entry);
     void ensureFileLock();
     bool rotateIfLarge();
+    bool archive(q7::platform::File& log);
+    void cutBack(const std::string& path);
     std::string pathUtf8() const;
 
     std::unique_ptr<q7::platform::NamedLock> fileLock_;

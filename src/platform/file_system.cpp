@@ -66,16 +66,24 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::open(const std::string& path, Access access, bool privateFile) {
     close();
-    const int fd = ::open(path.c_str(), accessFlags(access) | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking: opening a FIFO for writing would wait for a reader, for reading for a
+    // writer. The flag does nothing to a regular file, the only kind kept.
+    const int fd = ::open(path.c_str(), accessFlags(access) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
-    if (privateFile) {
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-            ::close(fd);
-            errno = EACCES;
-            return false;
-        }
+    struct stat st;
+    int refusal = 0;
+    if (::fstat(fd, &st) != 0) {
+        refusal = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        refusal = EINVAL;
+    } else if (privateFile && st.st_uid != ::geteuid()) {
+        refusal = EACCES;
+    }
+    if (refusal != 0) {
+        ::close(fd);
+        errno = refusal;
+        return false;
     }
     fd_ = fd;
     return true;
@@ -83,9 +91,20 @@ bool File::open(const std::string& path, Access access, bool privateFile) {
 
 bool File::createNew(const std::string& path, Access access) {
     close();
-    fd_ =
+    const int fd =
         ::open(path.c_str(), accessFlags(access) | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return fd_ >= 0;
+    if (fd < 0)
+        return false;
+    // A umask must not leave the user's own file read-only.
+    if (::fchmod(fd, 0600) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = saved;
+        return false;
+    }
+    fd_ = fd;
+    return true;
 }
 
 ssize_t File::read(void* buffer, size_t size) {
@@ -116,6 +135,24 @@ bool File::writeAll(const void* data, size_t size) {
         p += n;
         size -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+bool File::readAll(std::string& out) {
+    std::string data;
+    uint64_t known = 0;
+    if (size(known))
+        data.reserve(static_cast<size_t>(known));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = read(chunk, sizeof chunk);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        data.append(chunk, static_cast<size_t>(n));
+    }
+    out.swap(data);
     return true;
 }
 
@@ -176,18 +213,18 @@ bool moveFile(const std::string& from, const std::string& to, bool replaceExisti
     return true;
 }
 
-bool copyToNewFile(const std::string& src, const std::string& dst) {
-    File in;
-    if (!in.open(src, File::Access::Read, false))
-        return false;
+bool copyToNewFile(File& source, const std::string& dst) {
     File out;
     if (!out.createNew(dst, File::Access::Write))
         return false;
     char chunk[4096];
     for (;;) {
-        const ssize_t n = in.read(chunk, sizeof chunk);
-        if (n == 0)
-            return true;
+        const ssize_t n = source.read(chunk, sizeof chunk);
+        if (n == 0) {
+            if (out.sync())
+                return true;
+            break;
+        }
         if (n < 0 || !out.writeAll(chunk, static_cast<size_t>(n)))
             break;
     }
@@ -203,11 +240,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     struct stat sb;
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
-}
-
-bool syncFile(const std::string& path) {
-    File file;
-    return file.open(path, File::Access::Write, false) && file.sync();
 }
 
 bool fileAttributes(const std::string& path, unsigned& out) {

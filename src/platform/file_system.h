@@ -1,7 +1,8 @@
 // File primitives of the log file and the file utilities (paths are UTF-8). Files are
-// opened without following a final link; "private" opens also refuse anything but a
-// regular file owned by the current user. New files are 0600. The read-only attribute
-// is "owner lacks write permission"; "normal" attributes are owner read and write. The
+// opened without following a final link and without blocking, and anything but a regular
+// file is refused at once (a FIFO or a device planted at a name never hangs or floods the
+// caller); "private" opens also refuse files of another user. New files are 0600. The read-only
+// attribute is "owner lacks write permission"; "normal" attributes are owner read and write. The
 // last OS error (errno) is left as the failing call set it.
 #pragma once
 
@@ -23,16 +24,18 @@ class File {
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Opens an existing file. privateFile: refuse links, non-regular files and files of
-    // another user.
+    // Opens an existing regular file; a link, a folder, a FIFO or a device fails with
+    // ELOOP or EINVAL. privateFile: a file of another user fails with EACCES.
     bool open(const std::string& path, Access access, bool privateFile);
-    // Creates a new file (0600), failing when anything exists at path.
+    // Creates a new file (0600 whatever the umask), failing when anything exists at path.
     bool createNew(const std::string& path, Access access);
 
     bool isOpen() const { return fd_ >= 0; }
     // Reads up to size bytes; the count, 0 at the end, -1 on failure.
     ssize_t read(void* buffer, size_t size);
     bool writeAll(const void* data, size_t size);
+    // Reads from the current position to the end into out.
+    bool readAll(std::string& out);
     bool size(uint64_t& out) const;
     bool truncate(uint64_t length);
     bool sync();
@@ -50,15 +53,13 @@ bool removeFile(const std::string& path);
 // replaceExisting it fails with EEXIST when to exists.
 bool moveFile(const std::string& from, const std::string& to, bool replaceExisting);
 
-// Copies the content of src into a new file dst (0600, created exclusively, never through
-// a link) in chunks of 4096 bytes. A partial dst is removed again on failure.
-bool copyToNewFile(const std::string& src, const std::string& dst);
+// Copies the rest of source into a new file dst (0600, created exclusively, never through
+// a link) in chunks of 4096 bytes and flushes it to disk. On failure a partial dst is
+// removed again.
+bool copyToNewFile(File& source, const std::string& dst);
 
 // True when both paths name the same existing file (links followed).
 bool sameFile(const std::string& a, const std::string& b);
-
-// Flushes an existing file's data to disk.
-bool syncFile(const std::string& path);
 
 // The permission bits of path (its attributes here).
 bool fileAttributes(const std::string& path, unsigned& out);

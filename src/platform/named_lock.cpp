@@ -20,9 +20,11 @@ bool safeChar(char c) {
            c == '_' || c == '{' || c == '}' || c == '-';
 }
 
-// Opens (creating 0600) a lock file that is a regular file of ours, never through a link.
+// Opens (creating 0600) a lock file that is a regular file of ours, never through a link
+// and never waiting on whatever else sits at the name (a FIFO, a device).
 int openLockFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return -1;
     struct stat st;

@@ -2,6 +2,9 @@
 // a named semaphore or mutex. A name stands for a lock file in the per-user temp folder,
 // held with flock(2), plus an in-process mutex that orders this process's threads. The
 // kernel drops a flock when its holder dies, so an abandoned lock never blocks anybody.
+// One lock file per name, so the system keeps as many as it has names (two). A lock file
+// is opened without following a link or blocking, and only a regular file of the user
+// serves; anything else at the name makes the lock fail.
 #pragma once
 
 #include <chrono>

@@ -133,22 +133,26 @@ bool utilCopySrcFileToDstFile(const NativeString& source, const NativeString& de
     }
     const std::string from = utf8(source);
     const std::string to = utf8(destination);
+    const auto copyFailed = [&destination] {
+        errorW(fileLogger(), kTag, u"Failed to copy file at the destination:'%s'. LastError: %d",
+               destination.c_str(), fs::lastError());
+        return false;
+    };
     // Deleting the destination first would destroy a source that is the same file.
     if (fs::sameFile(from, to)) {
         fs::setLastError(EINVAL);
-        errorW(fileLogger(), kTag, u"Failed to copy file at the destination:'%s'. LastError: %d",
-               destination.c_str(), fs::lastError());
-        return false;
+        return copyFailed();
     }
+    // The source is opened before the destination goes: one that is a link, a FIFO or a
+    // device is refused without waiting and without costing the destination.
+    fs::File in;
+    if (!in.open(from, fs::File::Access::Read, false))
+        return copyFailed();
     if (!deleteFile(destination, true))
         return false;
-    if (!fs::copyToNewFile(from, to)) {
-        errorW(fileLogger(), kTag, u"Failed to copy file at the destination:'%s'. LastError: %d",
-               destination.c_str(), fs::lastError());
-        return false;
-    }
-    fs::syncFile(to);  // a destination that cannot be opened again is not an error
-    fs::setNormalAttributes(to);
+    // The new copy is flushed to disk and has normal attributes (0600) from its creation.
+    if (!fs::copyToNewFile(in, to))
+        return copyFailed();
     return true;
 }
 

@@ -23,6 +23,8 @@ bool getRoamingAppDataPath(NativeString& out);
 // Drops the last component in place ("/a/b" -> "/a", "b" -> ""); false for "" and "/".
 bool removeFileSpec(NativeString& path);
 // Replaces destination with a copy of source, flushed to disk, with normal attributes.
+// A source that is not a regular file (a link, a FIFO, a device) is refused at once and
+// the destination kept.
 bool utilCopySrcFileToDstFile(const NativeString& source, const NativeString& destination);
 // Gives the current user full access to the path (owner rwx on a folder, rw on a file).
 bool acquirePermission(const NativeString& path);

@@ -144,16 +144,28 @@ TEST(LogFileNames, ArchiveNameCarriesDateAndTime) {
     struct Case {
         q7::platform::LocalTime time;
         const char16_t* path;
+        unsigned counter;  // above 0 for a name already taken
         const char* expected;
     };
     const Case cases[] = {
-        {{2026, 12, 25, 22, 5, 9}, u"/tmp/x/Kordo.log", "/tmp/x/Kordo 12-25-2026 22-05-09.log"},
-        {{2026, 1, 2, 3, 4, 5}, u"/tmp/x/Kordo.log", "/tmp/x/Kordo 1-2-2026 03-04-05.log"},
-        {{2031, 10, 9, 0, 0, 0}, u"/a.b/Kordo", "/a.b/Kordo 10-9-2031 00-00-00"},
+        {{2026, 12, 25, 22, 5, 9}, u"/tmp/x/Kordo.log", 0, "/tmp/x/Kordo 12-25-2026 22-05-09.log"},
+        {{2026, 1, 2, 3, 4, 5}, u"/tmp/x/Kordo.log", 0, "/tmp/x/Kordo 1-2-2026 03-04-05.log"},
+        {{2031, 10, 9, 0, 0, 0}, u"/a.b/Kordo", 0, "/a.b/Kordo 10-9-2031 00-00-00"},
+        {{2026, 12, 25, 22, 5, 9},
+         u"/tmp/x/Kordo.log",
+         1,
+         "/tmp/x/Kordo 12-25-2026 22-05-09 (1).log"},
+        {{2026, 12, 25, 22, 5, 9},
+         u"/tmp/x/Kordo.log",
+         999,
+         "/tmp/x/Kordo 12-25-2026 22-05-09 (999).log"},
+        {{2031, 10, 9, 0, 0, 0}, u"/a.b/Kordo", 2, "/a.b/Kordo 10-9-2031 00-00-00 (2)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(toUtf8(vantu::archivedLogName(c.path, c.time)), c.expected);
+        EXPECT_EQ(toUtf8(vantu::archivedLogName(c.path, c.time, c.counter)), c.expected);
     }
+    EXPECT_EQ(toUtf8(vantu::workingArchiveName(u"/tmp/x/Kordo.log")),
+              "/tmp/x/.Kordo.log.archiving");
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 // Several processes on one log: whole lines from concurrent writers, the print lock's
-// bounded wait, and named locks that a dying holder gives up.
+// bounded wait, named locks that a dying holder gives up, archivers killed at any moment,
+// and another user's plants in a shared temp folder.
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "log/file_logger.h"
+#include "log/log_target_default.h"
 #include "log/print.h"
 #include "log_file_reader.h"
 #include "platform/named_lock.h"
@@ -182,6 +191,192 @@ TEST(LogProcesses, AMessageThatCannotGetThePrintLockIsDropped) {
     const q7logtest::LogFile log = readLog(q7logtest::logPath(home));
     EXPECT_TRUE(q7logtest::linesWithMessage(log, "while another process holds the lock").empty());
     EXPECT_EQ(q7logtest::linesWithMessage(log, "after the release").size(), 1u);
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isArchiveName(const std::string& name) {
+    return name.rfind("Kordo ", 0) == 0 && name.size() > 10 &&
+           name.compare(name.size() - 4, 4, ".log") == 0;
+}
+
+// A log of whole UTF-16 lines, just at the archiving size.
+std::string logOfWholeLines() {
+    std::string bytes = "\xFF\xFE";
+    for (int n = 0; bytes.size() < vantu::LogTargetDefault::kArchiveSize; ++n) {
+        char line[96];
+        std::snprintf(
+            line, sizeof line,
+            "12/25/26 22:05:09:045 | [INFO] |  | RWK | VLT | Fill |  |  | 1 | line %d\r\n", n);
+        for (const char* p = line; *p; ++p) {
+            bytes.push_back(*p);
+            bytes.push_back('\0');
+        }
+    }
+    return bytes;
+}
+
+// The archiver: a fresh process whose target archives the full log at its open.
+pid_t startArchiver() {
+    return spawn([] {
+        q7::platform::pinClockForTesting(q7logtest::christmasEvening());
+        vantu::LogTargetDefault target;
+        target.setup();
+        target.open();
+        return 0;
+    });
+}
+
+TEST(LogProcesses, AnArchiverKilledAtAnyMomentLeavesNoPartialArchive) {
+    q7test::ThrowawayHome home;
+    const std::string log = q7logtest::logPath(home);
+    const std::string full = logOfWholeLines();
+    const std::string cut = "\xFF\xFE";
+
+    // How long a whole archiving takes here, so that the kills spread over all of it.
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(q7test::writeText(log, full));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(q7test::waitForChild(startArchiver()), 0);
+        runs.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+        for (const std::string& name : namesIn(home.temp())) {
+            if (isArchiveName(name)) {
+                ASSERT_TRUE(q7test::readText(home.temp() + "/" + name) == full);
+                ::unlink((home.temp() + "/" + name).c_str());
+            }
+        }
+        ASSERT_TRUE(q7test::readText(log) == cut);
+    }
+    std::sort(runs.begin(), runs.end());
+    const double longest = runs[1] * 1.5;
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> moment(0.0, longest);
+    int whole = 0;
+    int before = 0;
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(i));
+        ASSERT_TRUE(q7test::writeText(log, full));
+        const pid_t archiver = startArchiver();
+        ASSERT_GT(archiver, 0);
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<int64_t>(moment(random))));
+        ::kill(archiver, SIGKILL);
+        q7test::waitForChild(archiver);
+        int archives = 0;
+        for (const std::string& name : namesIn(home.temp())) {
+            const std::string path = home.temp() + "/" + name;
+            if (isArchiveName(name)) {
+                ++archives;
+                const std::string archived = q7test::readText(path);
+                EXPECT_TRUE(archived == full)
+                    << name << " is not the whole log: " << archived.size() << " of " << full.size()
+                    << " bytes";
+                ::unlink(path.c_str());
+            } else {
+                EXPECT_TRUE(name == "Kordo.log" || name == ".Kordo.log.lock" ||
+                            name == ".Kordo.log.archiving")
+                    << name;
+            }
+        }
+        // The log is the old one until its archive is whole, then cut back.
+        const std::string now = q7test::readText(log);
+        if (archives == 0) {
+            EXPECT_TRUE(now == full) << now.size() << " bytes";
+            ++before;
+        } else {
+            EXPECT_TRUE(now == full || now == cut || now.empty()) << now.size() << " bytes";
+            ++whole;
+        }
+    }
+    std::printf("archivers killed before their archive was whole: %d, after: %d\n", before, whole);
+    // A later archiver clears whatever a killed one left.
+    ASSERT_TRUE(q7test::writeText(log, full));
+    ASSERT_EQ(q7test::waitForChild(startArchiver()), 0);
+    EXPECT_FALSE(q7test::exists(home.temp() + "/.Kordo.log.archiving"));
+    EXPECT_TRUE(q7test::readText(log) == cut);
+}
+
+// Runs body in a child as uid (when the tests run as root), else as the test's own user.
+pid_t spawnAs(unsigned uid, const std::function<int()>& body) {
+    return spawn([uid, &body] {
+        if (q7test::runningAsRoot() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
+            return 125;
+        }
+        return body();
+    });
+}
+
+// In a shared folder (1777) another user plants a FIFO at the log's name, holds the log
+// lock's file and links the print lock's name to an endless device. The user's own
+// logging is neither held up nor silenced: it lives in the user's zelbo-<uid> below.
+TEST(LogProcesses, AnotherUsersPlantsInASharedTempFolderNeitherHangNorSilenceTheLog) {
+    q7test::ThrowawayHome home;
+    const std::string shared = home.root() + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    constexpr unsigned kVictimUid = 65533;  // any user but the planting one
+    const unsigned victimUid = q7test::runningAsRoot() ? kVictimUid : ::geteuid();
+
+    Signal planted;
+    Signal release;
+    const pid_t planter = spawnAs(q7test::kNobodyUid, [&] {
+        release.closeSender();
+        if (::mkfifo((shared + "/Kordo.log").c_str(), 0666) != 0)
+            return 1;
+        const int lock = ::open((shared + "/.Kordo.log.lock").c_str(), O_RDWR | O_CREAT, 0666);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
+            return 2;
+        if (::symlink("/dev/zero",
+                      (shared + "/.Local_{5071F542-DF26-4e46-810E-74570ED35255}.lock").c_str()) !=
+            0) {
+            return 3;
+        }
+        planted.send();
+        release.wait();  // holds the lock until the test ends
+        return 0;
+    });
+    ASSERT_TRUE(planted.wait());
+
+    const pid_t victim = spawnAs(victimUid, [] {
+        ::alarm(20);  // a hang ends the child instead of the test run
+        q7::log::initializeLibraryLogging();
+        q7::print::infoA(fileLogger(), "Victim", "logged beside the plants");
+        return 0;
+    });
+    EXPECT_EQ(q7test::waitForChild(victim), 0);
+    release.closeSender();
+    EXPECT_EQ(q7test::waitForChild(planter), 0);
+
+    const std::string own = shared + "/zelbo-" + std::to_string(victimUid);
+    struct stat st;
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, victimUid);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const q7logtest::LogFile log = readLog(own + "/Kordo.log");
+    EXPECT_TRUE(log.hasBom);
+    EXPECT_EQ(q7logtest::linesWithMessage(log, "logged beside the plants").size(), 1u);
+    ASSERT_EQ(::lstat((shared + "/Kordo.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(NamedLock, LockFileNameIsSafeAndInTheTempFolder) {

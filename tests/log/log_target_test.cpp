@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "log/log_file_names.h"
 #include "log/log_levels.h"
 #include "log/log_target_default.h"
 #include "log_file_reader.h"
@@ -335,67 +337,214 @@ TEST_F(LogTargetTest, ADeletedLogIsStartedAgainAtTheNextCheck) {
     EXPECT_EQ(messageOf(now.lines[0]), "into a new file");
 }
 
-TEST_F(LogTargetTest, ArchivingNeverOverwritesAnExistingArchive) {
-    makeSparseLog(logPath(), 10485760);
-    ASSERT_TRUE(q7test::writeText(inTemp(kArchiveName), "keep me"));
-    auto target = openTarget();
-    writeNarrow(*target, level::kInfo, "still appended");
-    EXPECT_EQ(q7test::readText(inTemp(kArchiveName)), "keep me");
-    struct stat st;
-    ASSERT_EQ(::stat(logPath().c_str(), &st), 0);
-    EXPECT_GT(st.st_size, 10485760);
-}
-
-TEST_F(LogTargetTest, APlantedLinkIsNeverFollowed) {
-    const std::string victim = home_.root() + "/victim.txt";
+// An archive of the same name is never overwritten: the next free counter is taken, so
+// the log is cut back at this check whatever already sits at the archive names.
+TEST_F(LogTargetTest, ATakenArchiveNameGetsACounter) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> plant;
+        const char* expectedArchive;
+    };
+    const std::string victim = home_.root() + "/victim";
     ASSERT_TRUE(q7test::writeText(victim, "precious"));
-    ASSERT_EQ(::symlink(victim.c_str(), logPath().c_str()), 0);
-    home_.chownTree(q7test::kNobodyUid, q7test::kNobodyGid);
-    const int status = q7test::runUnprivileged([] {
+    const auto at = [](const std::string& folder, const char* name) { return folder + "/" + name; };
+    const Case cases[] = {
+        {"an earlier archive",
+         [&](const std::string& f) {
+             ASSERT_TRUE(q7test::writeText(at(f, kArchiveName), "keep me"));
+         },
+         "Kordo 12-25-2026 22-05-09 (1).log"},
+        {"two earlier archives",
+         [&](const std::string& f) {
+             ASSERT_TRUE(q7test::writeText(at(f, kArchiveName), "keep me"));
+             ASSERT_TRUE(q7test::writeText(at(f, "Kordo 12-25-2026 22-05-09 (1).log"), "me too"));
+         },
+         "Kordo 12-25-2026 22-05-09 (2).log"},
+        {"a link to another file",
+         [&](const std::string& f) {
+             ASSERT_EQ(::symlink(victim.c_str(), at(f, kArchiveName).c_str()), 0);
+         },
+         "Kordo 12-25-2026 22-05-09 (1).log"},
+        {"a FIFO",
+         [&](const std::string& f) { ASSERT_EQ(::mkfifo(at(f, kArchiveName).c_str(), 0600), 0); },
+         "Kordo 12-25-2026 22-05-09 (1).log"},
+        {"a link at the working name",
+         [&](const std::string& f) {
+             ASSERT_EQ(::symlink(victim.c_str(), at(f, ".Kordo.log.archiving").c_str()), 0);
+         },
+         kArchiveName},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const q7logtest::ScopedTempFolder temp(home_, index++);
+        const std::string log = temp.path() + "/Kordo.log";
+        makeSparseLog(log, 10485760);
+        c.plant(temp.path());
+        struct stat before;
+        const std::string taken = at(temp.path(), kArchiveName);
+        const bool hadTaken = ::lstat(taken.c_str(), &before) == 0;
+        const std::string takenText =
+            hadTaken && S_ISREG(before.st_mode) ? q7test::readText(taken) : std::string();
         LogTargetDefault target;
         target.setup();
-        if (target.enabled() || target.open())
-            return 1;
-        writeNarrow(target, level::kFatal, "must not arrive");
-        return 0;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(q7test::readText(victim), "precious");
-    struct stat st;
-    ASSERT_EQ(::lstat(logPath().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
-TEST_F(LogTargetTest, ALogOfAnotherUserIsNotUsed) {
-    if (!q7test::runningAsRoot()) {
-        GTEST_SKIP() << "making a file of another user needs root (CI runs as root)";
+        target.open();
+        writeNarrow(target, level::kInfo, "into the new log");
+        struct stat ar;
+        ASSERT_EQ(::lstat(at(temp.path(), c.expectedArchive).c_str(), &ar), 0);
+        EXPECT_TRUE(S_ISREG(ar.st_mode));
+        EXPECT_EQ(ar.st_size, 10485760);
+        EXPECT_EQ(ar.st_mode & 0777, 0600u);
+        if (hadTaken && std::string(c.expectedArchive) != kArchiveName) {
+            struct stat after;
+            ASSERT_EQ(::lstat(taken.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            if (S_ISREG(after.st_mode)) {
+                EXPECT_EQ(q7test::readText(taken), takenText);
+            }
+        }
+        EXPECT_FALSE(q7test::exists(at(temp.path(), ".Kordo.log.archiving")));
+        const q7logtest::LogFile now = q7logtest::readLog(log);
+        EXPECT_TRUE(now.hasBom);
+        ASSERT_EQ(now.lines.size(), 1u);
+        EXPECT_EQ(messageOf(now.lines[0]), "into the new log");
     }
-    home_.chownTree(q7test::kNobodyUid, q7test::kNobodyGid);
-    // Root's log in nobody's temp folder, writable for everybody.
-    ASSERT_TRUE(q7test::writeText(logPath(), "\xFF\xFE"));
-    ASSERT_EQ(::chown(logPath().c_str(), 0, 0), 0);
-    ASSERT_EQ(::chmod(logPath().c_str(), 0666), 0);
-    const int status = q7test::runUnprivileged([] {
-        LogTargetDefault target;
-        target.setup();
-        if (target.enabled() || target.open())
-            return 1;
-        writeNarrow(target, level::kFatal, "must not arrive");
-        return 0;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(q7test::readText(logPath()), std::string("\xFF\xFE"));
+    EXPECT_EQ(q7test::readText(victim), "precious");
 }
 
-TEST_F(LogTargetTest, APlantedLinkAtTheLockFileSilencesTheTarget) {
-    const std::string victim = home_.root() + "/victim.txt";
-    ASSERT_TRUE(q7test::writeText(victim, "precious"));
-    ASSERT_EQ(::symlink(victim.c_str(), inTemp(".Kordo.log.lock").c_str()), 0);
+// Names taken at every hourly check never let the log grow past its cap by more than the
+// lines of one interval.
+TEST_F(LogTargetTest, LogStaysNearItsCapWhileArchiveNamesAreTaken) {
+    const int64_t start = q7logtest::christmasEvening();
     auto target = openTarget();
-    writeNarrow(*target, level::kError, "not without the lock");
-    EXPECT_FALSE(target->lockUsable());
-    EXPECT_EQ(q7test::readText(victim), "precious");
-    EXPECT_TRUE(q7logtest::readLog(logPath()).lines.empty());
+    const std::string line(2000, 'x');
+    for (int hour = 1; hour <= 4; ++hour) {
+        // Someone grew the log past the cap, and the archive name of this check is taken.
+        ASSERT_EQ(::truncate(logPath().c_str(), 10485760 + 4096), 0);
+        const int64_t when = start + hour * 3601 * 1000;
+        const q7::platform::LocalTime local = q7::platform::toLocalTime(when / 1000);
+        const NativeString name = vantu::archivedLogName(q7::utf::toNative(logPath()), local);
+        ASSERT_TRUE(q7test::writeText(q7::utf::toUtf8(name), "taken"));
+        q7::platform::pinClockForTesting(when);
+        for (int i = 0; i < 10; ++i) writeNarrow(*target, level::kInfo, line.c_str());
+        struct stat st;
+        ASSERT_EQ(::stat(logPath().c_str(), &st), 0);
+        EXPECT_LT(st.st_size, 10 * 2 * 2200) << "hour " << hour;
+        EXPECT_EQ(q7test::readText(q7::utf::toUtf8(name)), "taken");
+        const NativeString counted = vantu::archivedLogName(q7::utf::toNative(logPath()), local, 1);
+        EXPECT_TRUE(q7test::exists(q7::utf::toUtf8(counted))) << "hour " << hour;
+    }
+}
+
+// Whatever someone planted at the log's name is refused at once, never followed, read,
+// waited on or written: the target stays disabled and the thing stays as it was.
+TEST_F(LogTargetTest, AnythingButTheUsersOwnRegularLogIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& log, const std::string& victim)> plant;
+        bool needsRoot;  // a file of another user
+    };
+    const Case cases[] = {
+        {"a link to another file",
+         [](const std::string& log, const std::string& victim) {
+             ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+         },
+         false},
+        {"a dangling link",
+         [](const std::string& log, const std::string& victim) {
+             ASSERT_EQ(::symlink((victim + ".none").c_str(), log.c_str()), 0);
+         },
+         false},
+        {"a FIFO",
+         [](const std::string& log, const std::string&) {
+             ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0);
+         },
+         false},
+        {"a link to an endless device",
+         [](const std::string& log, const std::string&) {
+             ASSERT_EQ(::symlink("/dev/zero", log.c_str()), 0);
+         },
+         false},
+        {"a folder", [](const std::string& log, const std::string&) { q7test::makeDirs(log); },
+         false},
+        {"root's log, writable for everybody",
+         [](const std::string& log, const std::string&) {
+             ASSERT_TRUE(q7test::writeText(log, "\xFF\xFE"));
+             ASSERT_EQ(::chown(log.c_str(), 0, 0), 0);
+             ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+         },
+         true},
+    };
+    int notRun = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !q7test::runningAsRoot()) {
+            ++notRun;
+            continue;
+        }
+        q7test::ThrowawayHome home;
+        const std::string log = q7logtest::logPath(home);
+        const std::string victim = home.root() + "/victim.txt";
+        ASSERT_TRUE(q7test::writeText(victim, "precious"));
+        home.chownTree(q7test::kNobodyUid, q7test::kNobodyGid);
+        c.plant(log, victim);
+        struct stat before;
+        ASSERT_EQ(::lstat(log.c_str(), &before), 0);
+        const int status = q7test::runUnprivileged([] {
+            ::alarm(10);  // a wait on a FIFO ends the child instead of the test run
+            LogTargetDefault target;
+            target.setup();
+            if (target.enabled() || target.open())
+                return 1;
+            writeNarrow(target, level::kFatal, "must not arrive");
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(q7test::readText(victim), "precious");
+        struct stat after;
+        ASSERT_EQ(::lstat(log.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+    if (notRun > 0)
+        GTEST_SKIP() << "making a file of another user needs root (CI runs as root)";
+}
+
+// Anything but a regular file of the user at the log lock's name silences the target at
+// once; nothing waits on it and nothing behind it is touched.
+TEST_F(LogTargetTest, APlantedThingAtTheLockFileSilencesTheTarget) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& lock, const std::string& victim)> plant;
+    };
+    const Case cases[] = {
+        {"a link to another file",
+         [](const std::string& lock, const std::string& victim) {
+             ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0);
+         }},
+        {"a FIFO", [](const std::string& lock,
+                      const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        {"a folder", [](const std::string& lock, const std::string&) { q7test::makeDirs(lock); }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const q7logtest::ScopedTempFolder temp(home_, index++);
+        const std::string victim = temp.path() + "-victim.txt";
+        ASSERT_TRUE(q7test::writeText(victim, "precious"));
+        c.plant(temp.path() + "/.Kordo.log.lock", victim);
+        const int status = q7logtest::runInChild([&] {
+            ::alarm(10);
+            auto target = openTarget();
+            writeNarrow(*target, level::kError, "not without the lock");
+            return target->lockUsable() ? 1 : 0;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(q7test::readText(victim), "precious");
+        EXPECT_TRUE(q7logtest::readLog(temp.path() + "/Kordo.log").lines.empty());
+    }
 }
 
 TEST_F(LogTargetTest, AClosedTargetWritesNothingMore) {

@@ -1,4 +1,5 @@
 // prefs-host's log verb: the log file printed as UTF-8 text, all of it or its last lines.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +17,10 @@ struct HostRun {
     std::string out;
 };
 
-HostRun prefsHost(const std::string& arguments) {
+HostRun prefsHost(const std::string& arguments, const std::string& prefix = "") {
     HostRun run;
-    const std::string command = std::string(Q7_TEST_PREFS_HOST) + " " + arguments + " 2>/dev/null";
+    const std::string command =
+        prefix + std::string(Q7_TEST_PREFS_HOST) + " " + arguments + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return run;
@@ -67,12 +69,27 @@ TEST(PrefsHostLogVerb, PrintsTheLogOrItsTail) {
     }
 }
 
+// Anything but a regular file at the log's name fails at once: nothing waits on a FIFO or
+// reads an endless device.
 TEST(PrefsHostLogVerb, AnUnreadableLogFails) {
-    q7test::ThrowawayHome home;
-    q7test::makeDirs(home.temp() + "/Kordo.log");  // a folder where the log should be
-    const HostRun run = prefsHost("log");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& log);
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& log) { q7test::makeDirs(log); }},
+        {"a FIFO", [](const std::string& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"a link to an endless device",
+         [](const std::string& log) { ASSERT_EQ(::symlink("/dev/zero", log.c_str()), 0); }},
+    };
+    for (const Case& c : cases) {
+        q7test::ThrowawayHome home;
+        c.plant(home.temp() + "/Kordo.log");
+        // A wait ends with timeout's status instead of holding up the run.
+        const HostRun run = prefsHost("log", "timeout 20 ");
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+    }
 }
 
 }  // namespace

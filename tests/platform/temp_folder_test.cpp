@@ -1,5 +1,7 @@
-// The per-user temporary folder: the variables first, then the fixed fallback
-// /tmp/zelbo-<uid>, which must be the user's own folder and not a link.
+// The per-user temporary folder: which base is taken (absolute variables only), when the
+// base is used as it is (the user's own folder that others cannot write), and the
+// user's own zelbo-<uid> below a shared base, which must be a folder of the user and not
+// a link. Every scenario runs in a private /tmp as the unprivileged user.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/temp_folder.h"
 #include "support/test_env.h"
@@ -19,18 +22,6 @@
 namespace {
 
 using q7::platform::perUserTempFolder;
-
-TEST(PerUserTempFolder, VariablesComeFirst) {
-    q7test::ThrowawayHome h;
-    std::string out;
-    ::setenv("TMPDIR", "/some/tmp//", 1);
-    ASSERT_TRUE(perUserTempFolder(out));
-    EXPECT_EQ(out, "/some/tmp");
-    ::setenv("TMPDIR", "", 1);
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/77/", 1);
-    ASSERT_TRUE(perUserTempFolder(out));
-    EXPECT_EQ(out, "/run/user/77");
-}
 
 constexpr int kNoPrivateTmp = 120;
 
@@ -91,10 +82,145 @@ std::string fallbackFor(uid_t uid) {
 
 // The body's verdict: 0 when the fallback is refused and the out path kept.
 int expectRefused() {
+    ::alarm(10);  // a wait on something planted ends the child instead of the test run
     std::string out = "earlier";
     if (perUserTempFolder(out))
         return 10;
     return out == "earlier" ? 0 : 11;
+}
+
+struct Folder {
+    const char* path;  // below the private /tmp
+    mode_t mode;
+    bool ofUser;  // else root's (seen as the overflow owner inside a user namespace)
+};
+
+// Made by root when the tests run as root. Otherwise a folder of someone else is a bind
+// mount of /usr (root's, not writable), so such a folder cannot be a shared one.
+bool makeFolder(const Folder& f, uid_t uid) {
+    const std::string path = std::string("/tmp/") + f.path;
+    if (::mkdir(path.c_str(), 0700) != 0)
+        return false;
+    if (!f.ofUser && !q7test::runningAsRoot())
+        return ::mount("/usr", path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (::chmod(path.c_str(), f.mode) != 0)
+        return false;
+    return !f.ofUser || ::chown(path.c_str(), uid, uid) == 0;
+}
+
+TEST(PerUserTempFolder, WhichFolderIsUsed) {
+    q7test::ThrowawayHome h;
+    struct Case {
+        const char* what;
+        const char* tmpdir;  // null: unset
+        const char* runtime;
+        std::vector<Folder> folders;
+        // The folder expected, "<uid>" standing for the user's id; null: refused.
+        const char* expected;
+        bool needsRoot = false;  // a shared folder of another user
+    };
+    const std::vector<Case> cases = {
+        {"own private TMPDIR, trailing slashes",
+         "/tmp/own//",
+         nullptr,
+         {{"own", 0700, true}},
+         "/tmp/own"},
+        {"own TMPDIR that others may read", "/tmp/own", nullptr, {{"own", 0755, true}}, "/tmp/own"},
+        {"own TMPDIR that the group may write",
+         "/tmp/grp",
+         nullptr,
+         {{"grp", 0770, true}},
+         "/tmp/grp/zelbo-<uid>"},
+        {"own shared TMPDIR",
+         "/tmp/shared",
+         nullptr,
+         {{"shared", 01777, true}},
+         "/tmp/shared/zelbo-<uid>"},
+        {"root's shared TMPDIR",
+         "/tmp/shared",
+         nullptr,
+         {{"shared", 01777, false}},
+         "/tmp/shared/zelbo-<uid>",
+         true},
+        {"root's folder nobody else may write",
+         "/tmp/roots",
+         nullptr,
+         {{"roots", 0755, false}},
+         nullptr},
+        {"a missing TMPDIR is created", "/tmp/new/tmp", nullptr, {}, "/tmp/new/tmp"},
+        {"empty TMPDIR, own runtime folder", "", "/tmp/run/", {{"run", 0700, true}}, "/tmp/run"},
+        {"relative TMPDIR, own runtime folder",
+         "rel/tmp",
+         "/tmp/run",
+         {{"run", 0700, true}},
+         "/tmp/run"},
+        {"relative TMPDIR and runtime folder", "rel/tmp", "run", {}, "/tmp/zelbo-<uid>"},
+        {"shared runtime folder",
+         nullptr,
+         "/tmp/run",
+         {{"run", 0777, true}},
+         "/tmp/run/zelbo-<uid>"},
+        {"nothing set", nullptr, nullptr, {}, "/tmp/zelbo-<uid>"},
+        {"own zelbo folder left open is closed again",
+         "/tmp/shared",
+         nullptr,
+         {{"shared", 01777, true}, {"shared/zelbo-<uid>", 0777, true}},
+         "/tmp/shared/zelbo-<uid>"},
+        {"root's zelbo folder below a shared TMPDIR",
+         "/tmp/shared",
+         nullptr,
+         {{"shared", 01777, true}, {"shared/zelbo-<uid>", 0755, false}},
+         nullptr},
+    };
+    int notRun = 0;
+    const auto withUid = [](std::string text, uid_t uid) {
+        const size_t at = text.find("<uid>");
+        if (at != std::string::npos)
+            text.replace(at, 5, std::to_string(uid));
+        return text;
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && !q7test::runningAsRoot()) {
+            ++notRun;
+            continue;
+        }
+        const int rc = withPrivateTmp(
+            [&](uid_t uid) {
+                for (const Folder& f : c.folders) {
+                    const std::string path = withUid(f.path, uid);
+                    if (!makeFolder({path.c_str(), f.mode, f.ofUser}, uid))
+                        return false;
+                }
+                return true;
+            },
+            [&] {
+                const auto put = [](const char* name, const char* value) {
+                    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+                };
+                put("TMPDIR", c.tmpdir);
+                put("XDG_RUNTIME_DIR", c.runtime);
+                std::string out = "earlier";
+                const bool found = perUserTempFolder(out);
+                if (!c.expected)
+                    return found ? 10 : (out == "earlier" ? 0 : 11);
+                if (!found)
+                    return 12;
+                if (out != withUid(c.expected, ::geteuid()))
+                    return 13;
+                struct stat st;
+                if (::lstat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                    st.st_uid != ::geteuid())
+                    return 14;
+                // A folder of ours below a shared base is private.
+                if (out.find("/zelbo-") != std::string::npos && (st.st_mode & 0777) != 0700)
+                    return 15;
+                return 0;
+            });
+        EXPECT_EQ(rc, 0) << c.what
+                         << (rc == kNoPrivateTmp ? ": no private /tmp could be made" : "");
+    }
+    if (notRun > 0)
+        GTEST_SKIP() << notRun << " rows need root to make another user's shared folder";
 }
 
 TEST(PerUserTempFolder, FallbackIsCreatedPrivate) {
@@ -152,6 +278,11 @@ TEST(PerUserTempFolder, FallbackRefusals) {
          [](uid_t uid) {
              const std::string path = fallbackFor(uid);
              return writeFile(path, "x") && ::chown(path.c_str(), uid, uid) == 0;
+         }},
+        {"a FIFO",
+         [](uid_t uid) {
+             const std::string path = fallbackFor(uid);
+             return ::mkfifo(path.c_str(), 0600) == 0 && ::chown(path.c_str(), uid, uid) == 0;
          }},
     };
     for (const Case& c : cases) {

@@ -112,6 +112,9 @@ TEST(WellKnownFolders, FollowTheEnvironment) {
     EXPECT_EQ(folder(11), o + u"/home/.config");
     EXPECT_EQ(folder(0), u"/opt");
     EXPECT_EQ(folder(30), u"/opt/Zelbo/Zelbo Skyloom");
+    // A relative temp folder is ignored too: the runtime folder comes next.
+    ::setenv("TMPDIR", "relative/tmp", 1);
+    EXPECT_EQ(folder(15), wide(h.temp()));
 }
 
 TEST(WellKnownFolders, RootHomeAddsNoSecondSeparator) {

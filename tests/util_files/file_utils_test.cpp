@@ -390,6 +390,66 @@ TEST(FileUtilities, DurableCopy) {
                  error("Failed to delete file: '" + w.at("dir") + "' LastError:" + err(EISDIR))};
          },
          nullptr},
+        // A source that is not a regular file is refused at once: no wait on a FIFO, no
+        // endless read of a device, and the destination stays as it was.
+        {"a FIFO as source",
+         [](const Work& w) {
+             ASSERT_EQ(::mkfifo(w.at("fifo").c_str(), 0600), 0);
+             makeFile(w.at("dst"), "kept");
+         },
+         [](const Work& w) {
+             ::alarm(10);  // a wait on the FIFO ends the child instead of the test run
+             return result(Utilities::utilCopySrcFileToDstFile(w.wide("fifo"), w.wide("dst")));
+         },
+         0,
+         [](const Work& w) {
+             return std::vector<Line>{error("Failed to copy file at the destination:'" +
+                                            w.at("dst") + "'. LastError: " + err(EINVAL))};
+         },
+         [](const Work& w) { EXPECT_EQ(q7test::readText(w.at("dst")), "kept"); }},
+        {"a link to an endless device as source",
+         [](const Work& w) {
+             ASSERT_EQ(::symlink("/dev/zero", w.at("zero").c_str()), 0);
+             makeFile(w.at("dst"), "kept");
+         },
+         [](const Work& w) {
+             ::alarm(10);
+             return result(Utilities::utilCopySrcFileToDstFile(w.wide("zero"), w.wide("dst")));
+         },
+         0,
+         [](const Work& w) {
+             return std::vector<Line>{error("Failed to copy file at the destination:'" +
+                                            w.at("dst") + "'. LastError: " + err(ELOOP))};
+         },
+         [](const Work& w) {
+             EXPECT_EQ(q7test::readText(w.at("dst")), "kept");
+             EXPECT_EQ(modeOf(w.at("dst")), 0600u);
+         }},
+        {"a folder as source",
+         [](const Work& w) {
+             q7test::makeDirs(w.at("dir"));
+             makeFile(w.at("dst"), "kept");
+         },
+         [](const Work& w) {
+             return result(Utilities::utilCopySrcFileToDstFile(w.wide("dir"), w.wide("dst")));
+         },
+         0,
+         [](const Work& w) {
+             return std::vector<Line>{error("Failed to copy file at the destination:'" +
+                                            w.at("dst") + "'. LastError: " + err(EINVAL))};
+         },
+         [](const Work& w) { EXPECT_EQ(q7test::readText(w.at("dst")), "kept"); }},
+        {"a copy under a umask that takes the owner's write bit is still normal",
+         [](const Work& w) { makeFile(w.at("src"), "content"); },
+         [](const Work& w) {
+             ::umask(0277);
+             return result(Utilities::utilCopySrcFileToDstFile(w.wide("src"), w.wide("dst")));
+         },
+         1, [](const Work& w) { return std::vector<Line>{missing(w.at("dst"))}; },
+         [](const Work& w) {
+             EXPECT_EQ(q7test::readText(w.at("dst")), "content");
+             EXPECT_EQ(modeOf(w.at("dst")), 0600u);
+         }},
         {"a link at the destination is replaced, its target untouched",
          [](const Work& w) {
              makeFile(w.at("src"), "copy");
