@@ -3,8 +3,6 @@
 #include <cstring>
 #include <exception>
 
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
 #include <cryptopp/pssr.h>
 #include <cryptopp/rsa.h>
 #include <cryptopp/sha.h>
@@ -16,6 +14,38 @@ namespace q7::prefs {
 namespace {
 
 using Verifier = CryptoPP::RSASS<CryptoPP::PSSR, CryptoPP::SHA1>::Verifier;
+
+// Crypto++ decodes a big integer a byte at a time (several microseconds for a 3072-bit
+// modulus, more than the rest of the key set-up), so each thread keeps the last key it
+// decoded. The key is the same for every check in practice.
+const CryptoPP::Integer& decodedInteger(const unsigned char* bytes, size_t length, int slot) {
+    struct Cached {
+        std::string bytes;
+        CryptoPP::Integer value;
+    };
+    thread_local Cached cache[2];
+    Cached& entry = cache[slot];
+    if (entry.bytes.size() != length || std::memcmp(entry.bytes.data(), bytes, length) != 0) {
+        entry.value = CryptoPP::Integer(bytes, length);
+        entry.bytes.assign(reinterpret_cast<const char*>(bytes), length);
+    }
+    return entry.value;
+}
+
+// The value of a character of the standard Base64 alphabet, -1 for any other.
+int base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
 
 bool missingInput(const SignatureCheckRequest& request) {
     return !request.modulus || request.modulusLength == 0 || !request.exponent ||
@@ -34,8 +64,8 @@ SignatureStatus digestOf(const SignatureCheckRequest& request, Md5Digest& digest
 }
 
 SignatureStatus recoverAndCompare(const SignatureCheckRequest& request, const Md5Digest& digest) {
-    const Verifier verifier(CryptoPP::Integer(request.modulus, request.modulusLength),
-                            CryptoPP::Integer(request.exponent, request.exponentLength));
+    const Verifier verifier(decodedInteger(request.modulus, request.modulusLength, 0),
+                            decodedInteger(request.exponent, request.exponentLength, 1));
     const std::string signature = decodeSignatureText(request.checksum);
     // A signature is exactly as long as the modulus; anything else is damaged.
     if (signature.size() != verifier.SignatureLength())
@@ -54,9 +84,23 @@ SignatureStatus recoverAndCompare(const SignatureCheckRequest& request, const Md
 }  // namespace
 
 std::string decodeSignatureText(const std::string& text) {
+    // Each alphabet character adds six bits; a byte is complete every eight. Padding and
+    // other characters are skipped, and bits of an unfinished byte at the end are dropped.
     std::string bytes;
-    CryptoPP::StringSource source(text, true,
-                                  new CryptoPP::Base64Decoder(new CryptoPP::StringSink(bytes)));
+    bytes.reserve(text.size() * 3 / 4);
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const int value = base64Value(static_cast<unsigned char>(c));
+        if (value < 0)
+            continue;
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
     return bytes;
 }
 

@@ -42,7 +42,8 @@ SignatureStatus verifySignature(const SignatureCheckRequest& request);
 // One line saying what a status means, for people reading a tool's output.
 const char* signatureStatusMeaning(SignatureStatus status);
 
-// The signature bytes of Base64 text.
+// The signature bytes of Base64 text (standard alphabet; other characters, "=" included,
+// are skipped).
 std::string decodeSignatureText(const std::string& text);
 
 }  // namespace q7::prefs

@@ -277,3 +277,18 @@ TEST_F(LocalConfigCheck, BytesInMemoryAreCheckedAgainstTheSameSignature) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LocalConfigBase64, SkipsCharactersOutsideTheAlphabet) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"QUJD", "ABC"},        {"QUI=", "AB"},           {"QQ==", "A"},
+        {"Q U\r\nJ\tD", "ABC"}, {"+/+/", "\xfb\xff\xbf"}, {"", ""},
+        {"!!!*", ""},           {"QUJDRA", "ABCD"},  // without its padding
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(q7::prefs::decodeSignatureText(text), expected) << text;
+    }
+}
+
+}  // namespace
