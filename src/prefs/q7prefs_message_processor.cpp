@@ -2,6 +2,7 @@
 
 #include "entry/method_tables.h"
 #include "log/host_log.h"
+#include "prefs/local_config_handler.h"
 #include "prefs/pref_cache_manager.h"
 #include "prefs/prefs_arguments.h"
 
@@ -119,6 +120,7 @@ void Q7PrefsMessageProcessor::registerHandlers() {
     table.add(u"Save", &handleSave);
     table.add(u"ClearPrefCache", &handleClearPrefCache);
     table.add(u"SetPersonGuid", &handleSetPersonGuid);
+    table.add(u"GetLocalConfigXmlPath", &q7::prefs::handleGetLocalConfigXmlPath);
 }
 
 namespace q7::prefs {

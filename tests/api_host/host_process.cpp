@@ -16,6 +16,8 @@ int waitFor(pid_t pid) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
+}  // namespace
+
 int runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
                const std::string& err) {
     std::vector<char*> args;
@@ -38,8 +40,6 @@ int runProgram(const std::vector<std::string>& argv, const std::string& in, cons
     }
     return waitFor(pid);
 }
-
-}  // namespace
 
 HostRun runPrefsHost(const ThrowawayHome& home, const std::vector<std::string>& args,
                      const std::string& input) {

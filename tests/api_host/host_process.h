@@ -15,6 +15,11 @@ struct HostRun {
     std::string err;
 };
 
+// Runs argv (a program and its arguments) with stdin, stdout and stderr redirected to the
+// given files; its exit status, -1 when it could not start or did not exit normally.
+int runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
+               const std::string& err);
+
 HostRun runPrefsHost(const ThrowawayHome& home, const std::vector<std::string>& args,
                      const std::string& input = std::string());
 

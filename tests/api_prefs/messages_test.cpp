@@ -47,16 +47,6 @@ TEST_F(Messages, EachMethodLogsItsEntryLineFirst) {
     }
 }
 
-TEST_F(Messages, TheConfigurationPathIsNotRegisteredYet) {
-    HostLogRecorder::clear();
-    const auto answer = PrefsClient::send(u"GetLocalConfigXmlPath", q7prefs({{u"appID", u"A"}}));
-    EXPECT_EQ(answer.text, u"");
-    EXPECT_FALSE(answer.allocated);
-    const auto lines = HostLogRecorder::snapshot();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].format, u"MethodNotFound");
-}
-
 TEST_F(Messages, MissingRequiredArgumentsAnswerFailure) {
     const std::pair<std::u16string, std::u16string> cases[] = {
         {u"GetValue", q7prefs({{u"key", u"k"}})},

@@ -1,0 +1,41 @@
+#include "prefs/local_config_handler.h"
+
+#include "log/host_log.h"
+#include "prefs/local_config_check.h"
+#include "prefs/prefs_arguments.h"
+#include "util/file_utils.h"
+#include "util/well_known_folders.h"
+
+namespace q7::prefs {
+namespace {
+
+constexpr char16_t kComponent[] = u"Q7PrefsMessageProcessor";
+constexpr char16_t kConfigFileName[] = u"Q7Config.xml";
+
+}  // namespace
+
+MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager&, MessageResult& result,
+                                           const NativeString& arguments) {
+    hostlog::logWithComponent(hostlog::kInfo, kComponent, u"Inside GetLocalConfigXmlPath");
+    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId);
+    if (args.appID.empty()) {
+        result.setStatic(kAnswerEmptyOutput);
+        return result;
+    }
+    NativeString answer = u"<output>";
+    NativeString path;
+    if (getWellKnownFolder(kWkfProductFolder, path)) {
+        path += u"/";
+        path += kConfigFileName;
+    }
+    if (path.empty() || !Utilities::fileExists(path)) {
+        hostlog::logWithComponent(hostlog::kTrace, kComponent, u"Q7Config is not Present");
+    } else if (checkLocalConfigSignature(path)) {
+        answer += path;
+    }
+    answer += u"</output>";
+    result.setText(std::move(answer));
+    return result;
+}
+
+}  // namespace q7::prefs

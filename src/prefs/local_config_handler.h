@@ -1,0 +1,17 @@
+// The "GetLocalConfigXmlPath" handler: answers "<output>" + path + "</output>" when the
+// product folder's Q7Config.xml passes its signature check, "<output></output>" when the
+// file is missing or fails, and the fixed "<output/>" for an empty appID, without touching
+// the file system. appID selects nothing else: every caller gets the same path.
+#pragma once
+
+#include "entry/message_result.h"
+#include "util/native_string.h"
+
+class ProcessMessageManager;
+
+namespace q7::prefs {
+
+MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager& processor, MessageResult& result,
+                                           const NativeString& arguments);
+
+}  // namespace q7::prefs

@@ -1,0 +1,100 @@
+#include "prefs/local_config_key.h"
+
+#include "build_settings.h"
+
+namespace q7::prefs {
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+ConfigPublicKey decodeBuiltIn() {
+    ConfigPublicKey key;
+    if (!decodeKeyHex(settings::kConfigModulusHex, key.modulus) ||
+        !decodeKeyHex(settings::kConfigExponentHex, key.exponent)) {
+        return {};
+    }
+    return key;
+}
+
+// The value of the first "name=..." line, without its line end.
+bool lineValue(std::string_view text, std::string_view name, std::string_view& out) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.size() > name.size() && line.substr(0, name.size()) == name &&
+            line[name.size()] == '=') {
+            out = line.substr(name.size() + 1);
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+const ConfigPublicKey& builtInConfigKey() {
+    static const ConfigPublicKey key = decodeBuiltIn();
+    return key;
+}
+
+bool decodeKeyHex(std::string_view hex, std::string& out) {
+    if (hex.size() % 2 != 0)
+        return false;
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = hexValue(hex[i]);
+        const int low = hexValue(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+std::string encodeKeyHex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        hex.push_back(kDigits[value >> 4]);
+        hex.push_back(kDigits[value & 15]);
+    }
+    return hex;
+}
+
+bool parseConfigKeyText(std::string_view text, ConfigPublicKey& out) {
+    std::string_view modulusHex;
+    std::string_view exponentHex;
+    ConfigPublicKey key;
+    if (!lineValue(text, "modulus", modulusHex) || !lineValue(text, "exponent", exponentHex) ||
+        !decodeKeyHex(modulusHex, key.modulus) || !decodeKeyHex(exponentHex, key.exponent) ||
+        key.empty()) {
+        return false;
+    }
+    out = std::move(key);
+    return true;
+}
+
+std::string formatConfigKeyText(const ConfigPublicKey& key) {
+    return "modulus=" + encodeKeyHex(key.modulus) + "\nexponent=" + encodeKeyHex(key.exponent) +
+           "\n";
+}
+
+}  // namespace q7::prefs
