@@ -12,6 +12,25 @@ namespace {
 constexpr char16_t kComponent[] = u"Q7PrefsMessageProcessor";
 constexpr char16_t kConfigFileName[] = u"Q7Config.xml";
 
+// The answer is an XML document: a folder name holding markup characters must not break it.
+void appendEscaped(NativeString& out, const NativeString& text) {
+    for (const char16_t c : text) {
+        switch (c) {
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
 }  // namespace
 
 MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager&, MessageResult& result,
@@ -31,7 +50,7 @@ MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager&, MessageResult
     if (path.empty() || !Utilities::fileExists(path)) {
         hostlog::logWithComponent(hostlog::kTrace, kComponent, u"Q7Config is not Present");
     } else if (checkLocalConfigSignature(path)) {
-        answer += path;
+        appendEscaped(answer, path);
     }
     answer += u"</output>";
     result.setText(std::move(answer));

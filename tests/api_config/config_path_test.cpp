@@ -97,6 +97,18 @@ TEST_F(ConfigPath, EmptyAppIdAnswersTheFixedOutputWithoutLookingAtFiles) {
     EXPECT_EQ(ask(u""), u"<output/>");
 }
 
+TEST_F(ConfigPath, MarkupInTheFolderNameIsEscapedInTheAnswer) {
+    const std::string programs = home.root() + "/a&b <c>";
+    ::setenv("Q7_PROGRAM_FILES", programs.c_str(), 1);
+    const std::string odd = programs + "/Zelbo/Zelbo Skyloom/Q7Config.xml";
+    ASSERT_TRUE(q7test::writeText(odd, "<config/>\n"));
+    q7test::signWith(home, odd);
+    const std::u16string answer = ask(u"App");
+    ::setenv("Q7_PROGRAM_FILES", home.programFiles().c_str(), 1);
+    const std::string escaped = home.root() + "/a&amp;b &lt;c&gt;/Zelbo/Zelbo Skyloom/Q7Config.xml";
+    EXPECT_EQ(answer, u"<output>" + std::u16string(escaped.begin(), escaped.end()) + u"</output>");
+}
+
 TEST(ConfigPathHost, PrefsHostConfigPrintsTheAnswer) {
     q7test::ThrowawayHome home;
     const std::string path = home.programFiles() + "/Zelbo/Zelbo Skyloom/Q7Config.xml";
