@@ -127,17 +127,26 @@ bool isXmlText(NativeStringView value) {
 }
 
 bool isXmlText(std::string_view utf8) {
+    return scanDocumentBytes(utf8).fit;
+}
+
+DocumentScan scanDocumentBytes(std::string_view utf8) {
+    DocumentScan scan;
     for (size_t i = 0; i < utf8.size();) {
         const unsigned char b = static_cast<unsigned char>(utf8[i]);
         if (b >= 0x20 && b < 0x80) {  // the common case
+            if (b == '&' && i + 1 < utf8.size() && utf8[i + 1] == '#')
+                scan.characterReferences = true;
             ++i;
             continue;
         }
         char32_t c;
-        if (!decodeUtf8(utf8, i, c) || !isXmlChar(c))
-            return false;
+        if (!decodeUtf8(utf8, i, c) || !isXmlChar(c)) {
+            scan.fit = false;
+            break;
+        }
     }
-    return true;
+    return scan;
 }
 
 DocumentScan scanDocumentText(NativeStringView text) {
@@ -163,8 +172,10 @@ DocumentScan scanDocumentText(NativeStringView text) {
 bool hasUnfitReference(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const char ch = s[i];
-        if (ch == '<' && skipLiteralSection(s, i))
+        if (ch == '<' && i + 1 < s.size() && (s[i + 1] == '!' || s[i + 1] == '?') &&
+            skipLiteralSection(s, i)) {
             continue;
+        }
         if (ch == '&' && i + 1 < s.size() && s[i + 1] == '#') {
             char32_t code;
             if (readReference(s, i, code) && !isXmlChar(code))

@@ -26,6 +26,9 @@ struct DocumentScan {
     bool characterReferences = false;
 };
 DocumentScan scanDocumentText(NativeStringView text);
+// The same for the bytes of a UTF-8 document (no NUL allowed: bytes have a length);
+// malformed UTF-8 is unfit.
+DocumentScan scanDocumentBytes(std::string_view utf8);
 
 // True when a character reference ("&#...;" or "&#x...;") names a character XML cannot
 // carry. The parser would otherwise decode U+0000 into a value that silently ends there.

@@ -104,6 +104,20 @@ bool replaceText(pugi::xml_node node, const std::string& value8) {
            (value8.empty() || node.append_child(pugi::node_pcdata).set_value(value8.c_str()));
 }
 
+// Whether a document parsed from bytes holds only characters XML can carry. UTF-8 bytes
+// without references are checked as they are, in one pass; otherwise the parsed tree is.
+bool carriesOnlyXmlChars(const std::string& bytes, pugi::xml_encoding encoding,
+                         const pugi::xml_document& doc) {
+    if (encoding == pugi::encoding_utf8) {
+        const q7::xml::DocumentScan scan = q7::xml::scanDocumentBytes(bytes);
+        if (!scan.fit)
+            return false;
+        if (!scan.characterReferences)
+            return true;
+    }
+    return !q7::xml::hasUnfitReference(bytes) && q7::xml::treeIsXmlText(doc);
+}
+
 // A name that writing cannot turn into broken markup or an unreadable file.
 bool isWritableName(const std::string& name8) {
     return q7::xml::isXmlName(name8) && q7::xml::isXmlText(name8);
@@ -192,10 +206,10 @@ bool XMLParser::initWithXMLBytes(const std::string& bytes, const NativeString& p
         // load_buffer parses a copy, so bytes stay intact for the text fallback. A tree
         // holding malformed UTF-8 goes through the fallback, which reads it as replacement
         // characters; one holding characters XML cannot carry fails there too.
-        if (doc->load_buffer(bytes.data(), bytes.size(), kParseOptions) &&
-            !q7::xml::hasUnfitReference(bytes) && q7::xml::treeIsXmlText(*doc)) {
+        const pugi::xml_parse_result parsed =
+            doc->load_buffer(bytes.data(), bytes.size(), kParseOptions);
+        if (parsed && carriesOnlyXmlChars(bytes, parsed.encoding, *doc))
             return adopt(std::move(doc), nullptr);
-        }
         if (parseNative(q7::utf::toNative(bytes)))
             return true;
         return sayLoadFailed(logger_, path);
