@@ -4,43 +4,15 @@
 // unparsable, before anything is stored.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "api_prefs/prefs_client.h"
+#include "support/command_output.h"
 #include "support/test_env.h"
 
 namespace {
 
 using q7test::PrefsClient;
-
-std::string run(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    status = ::pclose(pipe);
-    return output;
-}
-
-// Empty when Python's minidom and xmllint both accept the file, else what was said.
-std::string standardParsersRefusal(const std::string& path) {
-    int status = 0;
-    std::string said =
-        run("python3 -c 'import sys, xml.dom.minidom; "
-            "xml.dom.minidom.parse(sys.argv[1])' '" +
-                path + "'",
-            status);
-    if (status != 0)
-        return "minidom: " + said;
-    said = run("xmllint --noout '" + path + "'", status);
-    return status != 0 ? "xmllint: " + said : std::string();
-}
 
 // SetValue arguments as an XML writer builds them: markup escaped and carriage returns as
 // references (a raw one in the document is a line feed by the rules of XML).
@@ -88,7 +60,7 @@ TEST(ValueRoundTrip, EveryStoredValueReadsBackAndEveryFileParses) {
                   value)
             << n;
     }
-    EXPECT_EQ(standardParsersRefusal(q7test::prefsFile(home, "Rt", "default")), "");
+    EXPECT_EQ(q7test::standardXmlParsersRefusal(q7test::prefsFile(home, "Rt", "default")), "");
 
     // A carriage return sent as a reference is the same value.
     EXPECT_EQ(PrefsClient::send(u"SetValue",
@@ -99,7 +71,7 @@ TEST(ValueRoundTrip, EveryStoredValueReadsBackAndEveryFileParses) {
               u"Success");
     EXPECT_EQ(PrefsClient::clear(u"Rt"), u"");
     EXPECT_EQ(PrefsClient::get(u"Rt", u"ref", q7test::kGlobal), u"a\rb\r");
-    EXPECT_EQ(standardParsersRefusal(q7test::prefsFile(home, "Rt", "default")), "");
+    EXPECT_EQ(q7test::standardXmlParsersRefusal(q7test::prefsFile(home, "Rt", "default")), "");
 }
 
 TEST(ValueRoundTrip, ArgumentsWithCharactersXmlCannotCarryAreRefused) {

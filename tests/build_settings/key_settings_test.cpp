@@ -1,11 +1,9 @@
 // The key settings of the build: anything the key derivation cannot use stops the
 // configuration with a clear message, and the message never shows the value itself.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
+#include "support/command_output.h"
 #include "support/test_env.h"
 
 namespace {
@@ -17,17 +15,10 @@ struct Outcome {
 
 // Runs the settings checks alone, in CMake's script mode, with the given definitions.
 Outcome checkSettings(const std::string& definitions) {
-    const std::string command =
-        "cmake " + definitions + " -P '" Q7_TEST_SOURCE_DIR "/cmake/Settings.cmake' 2>&1";
     Outcome outcome;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return outcome;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.output = q7test::commandOutput(
+        "cmake " + definitions + " -P '" Q7_TEST_SOURCE_DIR "/cmake/Settings.cmake'",
+        outcome.status);
     return outcome;
 }
 

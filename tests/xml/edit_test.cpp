@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "log_capture.h"
+#include "support/command_output.h"
 #include "support/test_env.h"
 #include "xml/xml_parser.h"
 #include "xml_test_util.h"
@@ -225,7 +226,7 @@ TEST_F(EditTest, SavedFileReadsBackWithEveryCharacter) {
     ASSERT_TRUE(appendProperty(parser, u"plain", u"v"));
     ASSERT_TRUE(parser.saveXMLToFile(wide(path("out.prefs"))));
     EXPECT_TRUE(log.entries().empty());
-    EXPECT_EQ(q7xmltest::standardParsersRefusal(path("out.prefs")), "");
+    EXPECT_EQ(q7test::standardXmlParsersRefusal(path("out.prefs")), "");
 
     XMLParser reader;
     ASSERT_TRUE(reader.initWithXMLPath(wide(path("out.prefs"))));
@@ -270,7 +271,7 @@ TEST_F(EditTest, ValuesXmlCannotCarryAreRefused) {
     EXPECT_EQ(valueOf(parser, u"//property[@key='k']"), u"old");
     EXPECT_TRUE(parser.getAttrsMapOfNode(root).empty());
     ASSERT_TRUE(parser.saveXMLToFile(wide(path("out.prefs"))));
-    EXPECT_EQ(q7xmltest::standardParsersRefusal(path("out.prefs")), "");
+    EXPECT_EQ(q7test::standardXmlParsersRefusal(path("out.prefs")), "");
 }
 
 TEST_F(EditTest, BlankValuesSurviveSaveAndReload) {

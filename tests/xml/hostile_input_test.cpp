@@ -5,6 +5,7 @@
 #include <string>
 
 #include "log_capture.h"
+#include "support/command_output.h"
 #include "support/test_env.h"
 #include "xml/xml_parser.h"
 #include "xml_test_util.h"
@@ -88,7 +89,7 @@ TEST(Encoding, MalformedUtf8InAFileReadsAsReplacementCharacters) {
     ASSERT_TRUE(parser.initWithXMLPath(wide(file)));
     EXPECT_EQ(valueOf(parser, u"/a").substr(0, 3), u"x\uFFFDy");
     ASSERT_TRUE(parser.saveXMLToFile(wide(file)));
-    EXPECT_EQ(q7xmltest::standardParsersRefusal(file), "");
+    EXPECT_EQ(q7test::standardXmlParsersRefusal(file), "");
 }
 
 TEST(Encoding, TextEndsAtTheFirstNul) {
