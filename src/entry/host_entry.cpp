@@ -50,13 +50,14 @@ int hostInitialize(ProcessorAccess singleton, const q7_char* commandLine,
     if (!commandLine || !record)
         return 0;
     try {
-        const OperationGate::Exclusive lifecycle(hostGate());
-        if (!lifecycle.granted())
-            return 0;
         hostlog::setCallback(record->logCallback);
         // From now on the utilities log through the host, not through an earlier logger.
         utillog::setUtilityLogger(nullptr);
         hostlog::log(hostlog::kInfo, u"Initialize called: %s", commandLine);
+        // The processor is rebuilt only once no message is inside it.
+        const OperationGate::Exclusive lifecycle(hostGate());
+        if (!lifecycle.granted())
+            return 0;
         return singleton().initialize(commandLine, *record);
     } catch (...) {
         return 0;
