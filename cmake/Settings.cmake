@@ -5,6 +5,26 @@ set(Q7_DEFAULT_KEY_SEED "1486203957" CACHE STRING "Ten-digit positive seed of th
 set(Q7_IV_CHAR "Q" CACHE STRING "Printable character repeated 16 times as the cipher IV")
 set(Q7_BUILD_VERSION "10.0.0.99" CACHE STRING "Build version text written to the log")
 
+# Key material that the derivation cannot use must stop the configuration: built with it,
+# every derived key would fail at run time. The AES constant is 24 printable ASCII
+# characters (a quote or backslash would break the generated header); the seed is a
+# positive 32-bit number of exactly ten decimal digits, as "%d" writes it.
+function(q7_check_key_settings aes_constant seed)
+    string(LENGTH "${aes_constant}" _length)
+    if(NOT _length EQUAL 24 OR NOT aes_constant MATCHES "^[ -~]+$" OR aes_constant MATCHES "[\\\"]")
+        message(FATAL_ERROR "Q7_AES_CONSTANT must be 24 printable ASCII characters without a quote or backslash (got ${_length} bytes)")
+    endif()
+    string(LENGTH "${seed}" _length)
+    if(NOT _length EQUAL 10 OR NOT seed MATCHES "^[1-9][0-9]+$" OR seed GREATER 2147483647)
+        message(FATAL_ERROR "Q7_DEFAULT_KEY_SEED must be ten decimal digits, a positive 32-bit number from 1000000000 to 2147483647 (got ${_length} characters)")
+    endif()
+endfunction()
+q7_check_key_settings("${Q7_AES_CONSTANT}" "${Q7_DEFAULT_KEY_SEED}")
+# `cmake -D... -P cmake/Settings.cmake` runs the checks alone (the tests use it).
+if(CMAKE_SCRIPT_MODE_FILE)
+    return()
+endif()
+
 # The configuration-file signing key: the public key file written by "sign-config keygen"
 # ("modulus=HEX" and "exponent=HEX" lines), embedded at build time as the only key
 # accepted. Without a key file no configuration file is ever accepted.

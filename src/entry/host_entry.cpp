@@ -5,6 +5,7 @@
 
 #include "entry/message_record.h"
 #include "entry/message_result.h"
+#include "entry/operation_gate.h"
 #include "entry/process_message_manager.h"
 #include "log/host_log.h"
 #include "log/utility_log.h"
@@ -22,16 +23,18 @@ bool hasAllTexts(const HostMessage& message) {
 }
 
 // A static answer as is; an empty one as the static empty text; else an allocated copy.
+// Without a release slot nobody could free a copy, so none is made.
 const q7_char* toHostAnswer(const MessageResult& answer, ReleaseFn* releaseOut) {
     if (answer.staticText)
         return answer.staticText;
     if (answer.text.empty())
         return kAnswerEmpty;
+    if (!releaseOut)
+        return kAnswerInvalidArguments;
     const size_t size = answer.text.size() + 1;
     auto* copy = new q7_char[size];
     std::copy_n(answer.text.c_str(), size, copy);
-    if (releaseOut)
-        *releaseOut = &releaseAnswer;
+    *releaseOut = &releaseAnswer;
     return copy;
 }
 
@@ -51,6 +54,10 @@ int hostInitialize(ProcessorAccess singleton, const q7_char* commandLine,
         // From now on the utilities log through the host, not through an earlier logger.
         utillog::setUtilityLogger(nullptr);
         hostlog::log(hostlog::kInfo, u"Initialize called: %s", commandLine);
+        // The processor is rebuilt only once no message is inside it.
+        const OperationGate::Exclusive lifecycle(hostGate());
+        if (!lifecycle.granted())
+            return 0;
         return singleton().initialize(commandLine, *record);
     } catch (...) {
         return 0;
@@ -64,6 +71,8 @@ const q7_char* hostProcessMessage(ProcessorAccess singleton, const HostMessage* 
     if (!message || !hasAllTexts(*message))
         return kAnswerInvalidArguments;
     try {
+        // finalize waits for this operation; one that starts after it finds no manager.
+        const OperationGate::Operation operation(hostGate());
         const MessageRecord record(*message);
         MessageResult answer;
         singleton().dispatch(record, answer);
@@ -81,6 +90,10 @@ int hostFinalize(ProcessorAccess singleton, const q7_char* text) {
         return 0;
     try {
         hostlog::log(hostlog::kInfo, u"Finalize called: %s", text);
+        // Operations in flight still use the manager that finalize destroys.
+        const OperationGate::Exclusive lifecycle(hostGate());
+        if (!lifecycle.granted())
+            return 0;
         return singleton().finalize(text);
     } catch (...) {
         return 0;

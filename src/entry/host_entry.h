@@ -3,8 +3,12 @@
 // once the arguments passed their check. No exception leaves these functions.
 //   hostInitialize:     stores the host's log callback, then the singleton's initialize.
 //   hostProcessMessage: copies the message, routes it and turns the answer into a static
-//                       text (release slot null) or an allocated copy with releaseAnswer.
+//                       text (release slot null) or an allocated copy with releaseAnswer;
+//                       a computed answer without a release slot to hand it through is
+//                       "InvalidArguments", so nothing is allocated that nobody frees.
 //   hostFinalize:       the singleton's finalize.
+// initialize and finalize wait for the messages in flight (OperationGate); messages that
+// arrive meanwhile wait for them and are then handled by what they left.
 #pragma once
 
 #include "q7prefs/host_api.h"

@@ -1,7 +1,14 @@
 // Stand-in for the management service's disk drive list: the whole disks under
 // <system root>/sys/class/block (no partitions, loop, ram or zram devices), sorted by name.
-// A disk is a USB drive when its device path runs through a USB bus. Its serial number is
-// the text of device/serial, else of serial.
+// A disk is a USB drive when its device path runs through a USB bus.
+//
+// Its serial number is read as the system's own tools read it. On the live root that is
+// ID_SERIAL_SHORT from the udev database; where the database has none, and always under a
+// fixture root, the sysfs files are read: for a USB drive the serial of the USB device up
+// its device path first (as udev does); then device/serial (NVMe controllers, memory
+// cards), serial (virtio disks), and the SCSI unit serial number page device/vpd_pg80
+// (SATA and SCSI disks). Text files lose one trailing line feed; the page's serial is taken
+// whole up to its first NUL byte. No blank is trimmed.
 #pragma once
 
 #include <string>

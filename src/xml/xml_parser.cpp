@@ -10,8 +10,10 @@
 #include "platform/last_error.h"
 #include "util/string_utils.h"
 #include "util/utf.h"
+#include "xml/document_writer.h"
 #include "xml/node_text.h"
 #include "xml/short_text.h"
+#include "xml/xml_chars.h"
 
 namespace {
 
@@ -102,13 +104,24 @@ bool replaceText(pugi::xml_node node, const std::string& value8) {
            (value8.empty() || node.append_child(pugi::node_pcdata).set_value(value8.c_str()));
 }
 
-class StringWriter : public pugi::xml_writer {
-  public:
-    void write(const void* data, size_t size) override {
-        text.append(static_cast<const char*>(data), size);
+// Whether a document parsed from bytes holds only characters XML can carry. UTF-8 bytes
+// without references are checked as they are, in one pass; otherwise the parsed tree is.
+bool carriesOnlyXmlChars(const std::string& bytes, pugi::xml_encoding encoding,
+                         const pugi::xml_document& doc) {
+    if (encoding == pugi::encoding_utf8) {
+        const q7::xml::DocumentScan scan = q7::xml::scanDocumentBytes(bytes);
+        if (!scan.fit)
+            return false;
+        if (!scan.characterReferences)
+            return true;
     }
-    std::string text;
-};
+    return !q7::xml::hasUnfitReference(bytes) && q7::xml::treeIsXmlText(doc);
+}
+
+// A name that writing cannot turn into broken markup or an unreadable file.
+bool isWritableName(const std::string& name8) {
+    return q7::xml::isXmlName(name8) && q7::xml::isXmlText(name8);
+}
 
 }  // namespace
 
@@ -152,10 +165,17 @@ bool XMLParser::adopt(std::unique_ptr<pugi::xml_document> document,
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 // Converts to UTF-8 in one pass and parses that buffer in place; the declared encoding
-// does not apply to text that is already decoded.
+// does not apply to text that is already decoded. Text with a character XML cannot carry,
+// raw or as a reference, is not well-formed and is refused as a conforming parser would.
+// Without references the raw check covers every character the tree can hold.
 bool XMLParser::parseNative(NativeStringView xml) {
+    const q7::xml::DocumentScan scan = q7::xml::scanDocumentText(xml);
+    if (!scan.fit)
+        return false;
     auto source = std::make_unique<std::string>();
     q7::utf::toUtf8(xml, *source);
+    if (scan.characterReferences && q7::xml::hasUnfitReference(*source))
+        return false;
     std::unique_ptr<pugi::xml_document> doc = createDocument();
     if (!doc)
         return false;
@@ -163,6 +183,8 @@ bool XMLParser::parseNative(NativeStringView xml) {
                                   pugi::encoding_utf8)) {
         return false;
     }
+    if (scan.characterReferences && !q7::xml::treeIsXmlText(*doc))
+        return false;
     return adopt(std::move(doc), std::move(source));
 }
 
@@ -181,8 +203,12 @@ bool XMLParser::initWithXMLBytes(const std::string& bytes, const NativeString& p
         std::unique_ptr<pugi::xml_document> doc = createDocument();
         if (!doc)
             return false;
-        // load_buffer parses a copy, so bytes stay intact for the text fallback.
-        if (doc->load_buffer(bytes.data(), bytes.size(), kParseOptions))
+        // load_buffer parses a copy, so bytes stay intact for the text fallback. A tree
+        // holding malformed UTF-8 goes through the fallback, which reads it as replacement
+        // characters; one holding characters XML cannot carry fails there too.
+        const pugi::xml_parse_result parsed =
+            doc->load_buffer(bytes.data(), bytes.size(), kParseOptions);
+        if (parsed && carriesOnlyXmlChars(bytes, parsed.encoding, *doc))
             return adopt(std::move(doc), nullptr);
         if (parseNative(q7::utf::toNative(bytes)))
             return true;
@@ -365,8 +391,9 @@ bool XMLParser::createNodeWithNameAndValue(const NativeString& name, const Nativ
     }
     return guarded(logger_, kCaught, [&] {
         const std::string name8 = q7::utf::toUtf8(name);
-        // A name that is not an XML name would make the saved file unreadable.
-        if (!q7::xml::isXmlName(name8)) {
+        // A name that is not an XML name, or a value XML cannot carry, would make the
+        // saved file unreadable.
+        if (!isWritableName(name8) || !q7::xml::isXmlText(value)) {
             sayCaught(logger_, kCaught);
             return false;
         }
@@ -388,7 +415,7 @@ bool XMLParser::createNodeWithNameAndValue(const NativeString& name, const Nativ
     });
 }
 
-bool XMLParser::addChildToNode(const XmlElement& newNode, const XmlElement& node) {
+bool XMLParser::addChildToNode(XmlElement& newNode, const XmlElement& node) {
     constexpr const char16_t* kCaught = u"Caught exception in ... addChildToNode. error:%d";
     if (!newNode || !node) {
         say(logger_, kDebug, u"addChildToNode ... newNode or node is null!");
@@ -409,6 +436,7 @@ bool XMLParser::addChildToNode(const XmlElement& newNode, const XmlElement& node
             sayCaught(logger_, kCaught);
             return false;
         }
+        newNode.node = added;
         return true;
     });
 }
@@ -427,8 +455,10 @@ bool XMLParser::addAttributeToNode(const XmlElement& element, const NativeString
     try {
         const std::string name8 = q7::utf::toUtf8(name);
         pugi::xml_node target = element.node;
-        if (target.type() != pugi::node_element || !q7::xml::isXmlName(name8))
+        if (target.type() != pugi::node_element || !isWritableName(name8) ||
+            !q7::xml::isXmlText(value)) {
             return refused();
+        }
         pugi::xml_attribute attr = target.attribute(name8.c_str());
         if (!attr)
             attr = target.append_attribute(name8.c_str());
@@ -455,7 +485,9 @@ bool XMLParser::setValueForXQuery(const NativeString& query, const NativeString&
         }
         const std::string value8 = q7::utf::toUtf8(value);
         bool ok = false;
-        if (pugi::xml_attribute attr = target.attribute()) {
+        if (!q7::xml::isXmlText(value)) {
+            ok = false;  // the saved file would be unreadable
+        } else if (pugi::xml_attribute attr = target.attribute()) {
             ok = attr.set_value(value8.c_str());
         } else if (pugi::xml_node node = target.node(); node.type() == pugi::node_element) {
             ok = replaceText(node, value8);
@@ -479,7 +511,8 @@ bool XMLParser::setNodeText(const XmlElement& element, const NativeString& value
         return false;
     }
     return guarded(logger_, kCaught, [&] {
-        const bool ok = replaceText(element.node, q7::utf::toUtf8(value));
+        const bool ok =
+            q7::xml::isXmlText(value) && replaceText(element.node, q7::utf::toUtf8(value));
         if (!ok)
             sayCaught(logger_, kCaught);
         return ok;
@@ -491,9 +524,9 @@ bool XMLParser::saveXMLToFile(const NativeString& path) {
     if (document_) {
         try {
             declareUtf8(*document_);
-            StringWriter writer;
-            document_->save(writer, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
-            ok = q7::platform::writeFileAtomically(q7::utf::toUtf8(path), writer.text);
+            std::string text;
+            q7::xml::writeDocument(*document_, text);
+            ok = q7::platform::writeFileAtomically(q7::utf::toUtf8(path), text);
         } catch (...) {
             ok = false;
         }

@@ -6,8 +6,14 @@
 // Node text is the XPath string value. Queries are XPath 1.0; a query that does not
 // compile is a failure of the operation, never an exception. An element made by
 // createNodeWithNameAndValue lives outside the tree until addChildToNode puts a copy of it
-// there, so give it its attributes and children before adding it. A parser belongs to the
-// thread that created it.
+// there; addChildToNode then points the caller's handle at the element in the tree, so
+// later edits through that handle reach the document (other handles into the detached
+// element still point at the detached original). A parser belongs to the thread that
+// created it.
+//
+// Documents and values hold only characters XML 1.0 can carry: text with any other
+// character (raw or as a reference) does not parse, and edits refuse such values, so every
+// saved file reads back, with this parser and with any other.
 #pragma once
 
 #include <map>
@@ -61,7 +67,8 @@ class XMLParser {
     bool getRootNode(XmlElement& out);
     bool createNodeWithNameAndValue(const NativeString& name, const NativeString& value,
                                     XmlElement& out);
-    bool addChildToNode(const XmlElement& newNode, const XmlElement& node);
+    // On success newNode is the appended element of the document.
+    bool addChildToNode(XmlElement& newNode, const XmlElement& node);
     bool addAttributeToNode(const XmlElement& element, const NativeString& name,
                             const NativeString& value);
     bool setValueForXQuery(const NativeString& query, const NativeString& value);

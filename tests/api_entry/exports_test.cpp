@@ -33,7 +33,14 @@ struct Message {
 
 class Exports : public ::testing::Test {
   protected:
-    void SetUp() override { HostLogRecorder::clear(); }
+    // Each case starts without a stored log callback or manager, whatever ran before it
+    // in this process: a callback stored by initialize stays stored by design.
+    void SetUp() override {
+        HostInitRecord silent{};
+        ASSERT_EQ(initialize(u"<CommandLineArguments/>", &silent), 1);
+        ASSERT_EQ(finalize(u"reset"), 1);
+        HostLogRecorder::clear();
+    }
 
     void initializeWithRecorder() {
         record.logCallback = &HostLogRecorder::callback;
@@ -134,8 +141,16 @@ TEST_F(Exports, StaticAnswersComeWithoutAReleaseFunction) {
     const q7_char* empty = processMessage(&unknown.m, &release);
     EXPECT_EQ(release, nullptr);
     EXPECT_EQ(processMessage(&unknown.m, &release), empty);
-    // A null release slot is accepted.
+    // A null release slot is accepted. A computed answer cannot be handed over without
+    // one, so nothing is allocated for it (LeakSanitizer would see it).
     EXPECT_EQ(std::u16string(processMessage(&unknown.m, nullptr)), u"");
+    Message get(u"GetValue",
+                u"<q7prefs><appID>a</appID><key>k</key><default>d</default></q7prefs>");
+    EXPECT_EQ(processMessage(&get.m, nullptr), processMessage(nullptr, nullptr));
+    const q7_char* computed = processMessage(&get.m, &release);
+    EXPECT_EQ(std::u16string(computed), u"d");
+    ASSERT_NE(release, nullptr);
+    EXPECT_TRUE(release(computed));
 }
 
 TEST_F(Exports, NullLogCallbackMeansSilence) {

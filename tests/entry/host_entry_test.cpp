@@ -217,9 +217,14 @@ TEST_F(HostEntry, StaticEmptyAndComputedAnswers) {
     EXPECT_TRUE(release(computed));
     EXPECT_TRUE(release(nullptr));
 
-    // A null release slot still gets a usable answer.
+    // A null release slot still gets a usable answer; a computed one cannot be handed
+    // over without it, so none is allocated (LeakSanitizer would see it).
     message.arguments = u"static";
     EXPECT_EQ(q7::entry::hostProcessMessage(&access, &message, nullptr), kAnswerSuccess);
+    message.arguments = u"";
+    EXPECT_EQ(q7::entry::hostProcessMessage(&access, &message, nullptr), kAnswerEmpty);
+    message.arguments = u"a computed answer";
+    EXPECT_EQ(q7::entry::hostProcessMessage(&access, &message, nullptr), kAnswerInvalidArguments);
 }
 
 TEST_F(HostEntry, ExtraTextOfOlderRecordsIsNeverRead) {

@@ -85,6 +85,41 @@ TEST_F(DiskSerials, RuntimeInitialisedInTheOtherModelStillRunsTheQuery) {
     com::uninitialize();
 }
 
+// Each kind of disk keeps its serial where real sysfs keeps it. Every row runs in a child
+// process, since the list is filled once per process.
+TEST_F(DiskSerials, SerialsOfEachKindOfDisk) {
+    struct Case {
+        const char* fixture;
+        bool usb;
+        bool found;
+        Serials serials;
+    };
+    const Case cases[] = {
+        // SATA and SAS disks: the unit serial number page, blanks kept, cut at its first
+        // NUL; another page, a page cut short or an empty serial report none.
+        {"disks_scsi", false, true, {u"    WD-WCC4E1234567", u"ZA1B2C3D    ", u"NULPAD"}},
+        {"disks_scsi", true, false, {}},
+        // USB disks: the USB device's serial, before the bridge's page; a device without
+        // one has none (its hub's does not count).
+        {"disks_usb", true, true, {u"4C530001"}},
+        {"disks_usb", false, false, {}},
+        // NVMe namespaces: their controller's serial, padding kept.
+        {"disks_nvme", false, true, {u"S4EVNX0M123456      ", u"PHBT7214"}},
+        // Virtio disks: the serial file of the disk itself.
+        {"one_adapter", false, true, {u"VDISK-01"}},
+    };
+    for (const Case& c : cases) {
+        q7test::ThrowawayHome rowHome;
+        q7test::installSystemFixture(rowHome, c.fixture);
+        const int status = q7test::runInChild([&c] {
+            if (getHardDiskSerialNumber(c.usb) != c.found)
+                return 1;
+            return diskSerialList() == c.serials ? 0 : 2;
+        });
+        EXPECT_EQ(status, 0) << c.fixture << (c.usb ? " usb" : " fixed");
+    }
+}
+
 TEST_F(DiskSerials, WithoutSystemInformationNothingIsFound) {
     q7::log::initializeLibraryLogging();
     EXPECT_FALSE(getHardDiskSerialNumber(false));
@@ -96,7 +131,7 @@ TEST_F(DiskSerials, WithoutSystemInformationNothingIsFound) {
 
 TEST_F(DiskSerials, UnreadableSerialIsSkippedAndLogged) {
     q7test::installSystemFixture(home, "disks");
-    const std::string serial = home.systemRoot() + "/sys/class/block/sda/device/serial";
+    const std::string serial = home.systemRoot() + "/sys/class/block/sda/device/vpd_pg80";
     ASSERT_EQ(::chmod(serial.c_str(), 0), 0);
     home.chownTree(q7test::kNobodyUid, q7test::kNobodyGid);
     const int status = q7test::runUnprivileged([] {

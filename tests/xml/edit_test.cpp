@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "log_capture.h"
+#include "support/command_output.h"
 #include "support/test_env.h"
 #include "xml/xml_parser.h"
 #include "xml_test_util.h"
@@ -62,6 +63,12 @@ TEST_F(EditTest, CreatedElementStaysOutsideTheTreeUntilAdded) {
     ASSERT_TRUE(parser.getRootNode(root));
     ASSERT_TRUE(parser.addChildToNode(element, root));
     EXPECT_EQ(valueOf(parser, u"//prefs/property[@key='k']"), u"v");
+
+    // The handle now is the element in the tree: later edits through it reach the document.
+    ASSERT_TRUE(parser.addAttributeToNode(element, u"extra", u"x"));
+    ASSERT_TRUE(parser.setNodeText(element, u"w"));
+    EXPECT_EQ(valueOf(parser, u"//prefs/property[@key='k'][@extra='x']"), u"w");
+    EXPECT_EQ(countOf(parser, u"//property"), 1);
     EXPECT_TRUE(log.entries().empty());
 }
 
@@ -213,18 +220,20 @@ TEST_F(EditTest, SetValueOnTheDocumentIsRefused) {
 }
 
 TEST_F(EditTest, SavedFileReadsBackWithEveryCharacter) {
-    const NativeString tricky = u"a<b>&c\"d'e \u00e9\U0001F600 tab\there \x01 end";
-    ASSERT_TRUE(appendProperty(parser, u"k'\"]", tricky));
+    const NativeString tricky =
+        u"a<b>&c\"d'e \u00e9\U0001F600 tab\there ]]> cr\rlf\ncrlf\r\n\r \uFFFD\uD7FF\uE000 end";
+    ASSERT_TRUE(appendProperty(parser, u"k'\"]\r\n", tricky));
     ASSERT_TRUE(appendProperty(parser, u"plain", u"v"));
     ASSERT_TRUE(parser.saveXMLToFile(wide(path("out.prefs"))));
     EXPECT_TRUE(log.entries().empty());
+    EXPECT_EQ(q7test::standardXmlParsersRefusal(path("out.prefs")), "");
 
     XMLParser reader;
     ASSERT_TRUE(reader.initWithXMLPath(wide(path("out.prefs"))));
     XmlNodeList list = reader.getNodeListForXQuery(u"//prefs/property");
     ASSERT_TRUE(list);
     EXPECT_EQ(reader.getAttrsMapOfNode(reader.getNodeAtIndexFromNodeList(list, 0)),
-              (XmlStringMap{{u"key", u"k'\"]"}}));
+              (XmlStringMap{{u"key", u"k'\"]\r\n"}}));
     NativeString text;
     ASSERT_TRUE(reader.getNodeTextAtIndexFromNodeList(list, 0, text));
     EXPECT_EQ(text, tricky);
@@ -233,6 +242,36 @@ TEST_F(EditTest, SavedFileReadsBackWithEveryCharacter) {
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::status(path("out.prefs")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(EditTest, ValuesXmlCannotCarryAreRefused) {
+    ASSERT_TRUE(appendProperty(parser, u"k", u"old"));
+    XmlElement root;
+    ASSERT_TRUE(parser.getRootNode(root));
+    XmlElement property =
+        parser.getNodeAtIndexFromNodeList(parser.getNodeListForXQuery(u"//property"), 0);
+    ASSERT_TRUE(property);
+    const NativeString unfit[] = {
+        NativeString(u"a\x01b"),           NativeString(u"esc\x1b"),
+        NativeString(u"\uFFFE"),           NativeString(u"\uFFFF"),
+        NativeString(1, char16_t(0xD800)), NativeString(u"x") + char16_t(0xDC00),
+        NativeString(u"a\0b", 3),          NativeString(u"\x7f ok, backspace \x08 not"),
+    };
+    for (const NativeString& value : unfit) {
+        XmlElement created;
+        EXPECT_FALSE(parser.createNodeWithNameAndValue(u"property", value, created));
+        EXPECT_FALSE(parser.setValueForXQuery(u"//property", value));
+        EXPECT_FALSE(parser.setValueForXQuery(u"//property/@key", value));
+        EXPECT_FALSE(parser.setNodeText(property, value));
+        EXPECT_FALSE(parser.addAttributeToNode(root, u"a", value));
+    }
+    XmlElement created;
+    EXPECT_FALSE(parser.createNodeWithNameAndValue(u"n\uFFFF", u"v", created));
+    EXPECT_FALSE(parser.addAttributeToNode(root, u"n\uFFFE", u"v"));
+    EXPECT_EQ(valueOf(parser, u"//property[@key='k']"), u"old");
+    EXPECT_TRUE(parser.getAttrsMapOfNode(root).empty());
+    ASSERT_TRUE(parser.saveXMLToFile(wide(path("out.prefs"))));
+    EXPECT_EQ(q7test::standardXmlParsersRefusal(path("out.prefs")), "");
 }
 
 TEST_F(EditTest, BlankValuesSurviveSaveAndReload) {
@@ -245,6 +284,34 @@ TEST_F(EditTest, BlankValuesSurviveSaveAndReload) {
         XMLParser reader;
         ASSERT_TRUE(reader.initWithXMLPath(wide(path("blank.prefs"))));
         EXPECT_EQ(valueOf(reader, u"//prefs/property[@key='k']"), value);
+    }
+}
+
+TEST_F(EditTest, SavedLayoutIsAPropertyALineIndentedOnce) {
+    struct Case {
+        const char16_t* document;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {u"<prefs></prefs>", "<?xml version=\"1.0\"?>\n<prefs />\n"},
+        {u"<prefs><property key=\"a\">1</property><property key=\"b\"/></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs>\n\t<property key=\"a\">1</property>\n"
+         "\t<property key=\"b\" />\n</prefs>\n"},
+        // Deeper elements get lines of their own but no indentation.
+        {u"<prefs v=\"1&gt;\"><g><h>1</h><i><j/></i></g></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs v=\"1>\">\n\t<g>\n<h>1</h>\n<i>\n<j />\n</i>\n</g>\n"
+         "</prefs>\n"},
+        // Text of the document element stays as it is.
+        {u"<prefs>t<p/>u</prefs>", "<?xml version=\"1.0\"?>\n<prefs>t<p/>u</prefs>\n"},
+        // A carriage return is a reference, so it does not read back as a line feed.
+        {u"<prefs><property key=\"k\">a&#13;b\nc</property></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs>\n\t<property key=\"k\">a&#13;b\nc</property>\n"
+         "</prefs>\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(parser.initWithXMLString(c.document)) << c.saved;
+        ASSERT_TRUE(parser.saveXMLToFile(wide(path("layout.prefs"))));
+        EXPECT_EQ(q7test::readText(path("layout.prefs")), c.saved);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "log_capture.h"
+#include "support/command_output.h"
 #include "support/test_env.h"
 #include "xml/xml_parser.h"
 #include "xml_test_util.h"
@@ -22,15 +23,73 @@ NativeString valueOf(XMLParser& parser, const NativeString& query) {
     return out;
 }
 
-TEST(Encoding, UnpairedSurrogatesBecomeReplacementCharacters) {
+TEST(Encoding, CharactersXmlCannotCarryMakeTheTextUnparsable) {
     q7test::ThrowawayHome home;
+    q7xmltest::HostLogCapture log;
+    const char16_t lone[] = {0xD800, 0};
+    const char16_t loneLow[] = {u'x', 0xDC00, 0};
+    struct Case {
+        NativeString body;  // inside <a>...</a>
+        bool parses;
+        NativeString value;  // of /a when it parses
+    };
+    const Case cases[] = {
+        {u"x\x01y", false, u""},
+        {u"esc\x1b", false, u""},
+        {u"\uFFFE", false, u""},
+        {u"\uFFFF", false, u""},
+        {lone, false, u""},
+        {loneLow, false, u""},
+        {u"&#1;", false, u""},
+        {u"&#x1B;", false, u""},
+        {u"&#xFFFE;", false, u""},
+        {u"&#65535;", false, u""},
+        {u"&#xD800;", false, u""},
+        {u"&#xdfff;", false, u""},
+        {u"a&#0;b", false, u""},
+        {u"a&#x000;b", false, u""},
+        {u"&#x110000;", false, u""},
+        {u"&#99999999999999999999;", false, u""},
+        {u"<b c='&#1;'/>", false, u""},
+        {u"<b c='x\x02'/>", false, u""},
+        // What XML does carry still parses.
+        {u"&#9;&#10;&#13;&#x20;&#xD7FF;&#xE000;&#xFFFD;&#x10FFFF;", true,
+         u"\t\n\r \uD7FF\uE000\uFFFD\U0010FFFF"},
+        {u"\U0001F600 \uFFFD \x7f", true, u"\U0001F600 \uFFFD \x7f"},
+        {u"<![CDATA[&#1;]]>", true, u"&#1;"},
+        {u"<!-- &#0; -->t", true, u"t"},
+        {u"&amp;#1;", true, u"&#1;"},
+    };
+    for (const Case& c : cases) {
+        XMLParser parser;
+        const NativeString text = u"<a>" + c.body + u"</a>";
+        EXPECT_EQ(parser.initWithXMLString(text), c.parses) << q7xmltest::narrow(c.body);
+        if (c.parses) {
+            EXPECT_EQ(valueOf(parser, u"/a"), c.value) << q7xmltest::narrow(c.body);
+        }
+        // The same characters in a file: refused there too (UTF-8 has no lone surrogates).
+        if (wide(q7xmltest::narrow(text)) != text)
+            continue;
+        const std::string file = home.root() + "/doc.xml";
+        ASSERT_TRUE(q7test::writeText(file, q7xmltest::narrow(text)));
+        XMLParser reader;
+        EXPECT_EQ(reader.initWithXMLPath(wide(file)), c.parses) << q7xmltest::narrow(c.body);
+    }
+    // No message for text that does not parse.
+    for (const auto& entry : log.entries()) {
+        EXPECT_EQ(entry.format, u"Failed to load xml %s. system error:%d");
+    }
+}
+
+TEST(Encoding, MalformedUtf8InAFileReadsAsReplacementCharacters) {
+    q7test::ThrowawayHome home;
+    const std::string file = home.root() + "/doc.xml";
+    ASSERT_TRUE(q7test::writeText(file, "<a>x\xFFy\xED\xA0\x80z</a>"));
     XMLParser parser;
-    const char16_t text[] = {u'<', u'a', u'>', 0xD800, u'x', 0xDC00, u'<', u'/', u'a', u'>', 0};
-    ASSERT_TRUE(parser.initWithXMLString(text));
-    EXPECT_EQ(valueOf(parser, u"/a"), u"\uFFFDx\uFFFD");
-    std::string out8;
-    ASSERT_TRUE(parser.stringValueForXQueryUTF8(u"/a", out8));
-    EXPECT_EQ(out8, "\xEF\xBF\xBDx\xEF\xBF\xBD");
+    ASSERT_TRUE(parser.initWithXMLPath(wide(file)));
+    EXPECT_EQ(valueOf(parser, u"/a").substr(0, 3), u"x\uFFFDy");
+    ASSERT_TRUE(parser.saveXMLToFile(wide(file)));
+    EXPECT_EQ(q7test::standardXmlParsersRefusal(file), "");
 }
 
 TEST(Encoding, TextEndsAtTheFirstNul) {
@@ -151,6 +210,15 @@ TEST(Size, DeeplyNestedElements) {
     XmlElement root;
     ASSERT_TRUE(parser.getRootNode(root));
     EXPECT_EQ(parser.getMapFromNode(root), (XmlStringMap{{u"a", u"x"}}));
+    // Saved, it stays about the size it was read at: no indentation grows with depth.
+    const std::string file = home.root() + "/deep.xml";
+    ASSERT_TRUE(parser.saveXMLToFile(wide(file)));
+    const std::string saved = q7test::readText(file);
+    EXPECT_LE(saved.size(), 2 * q7xmltest::narrow(doc).size() + 64);
+    XMLParser reader;
+    ASSERT_TRUE(reader.initWithXMLPath(wide(file)));
+    EXPECT_EQ(valueOf(reader, u"/"), u"x");
+
     EXPECT_TRUE(parser.setValueForXQuery(u"/a", u"flat"));
     EXPECT_EQ(valueOf(parser, u"/a"), u"flat");
     // Unbalanced nesting of the same depth fails cleanly.

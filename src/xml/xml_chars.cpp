@@ -1,0 +1,212 @@
+#include "xml/xml_chars.h"
+
+namespace q7::xml {
+namespace {
+
+constexpr bool isXmlChar(char32_t c) {
+    if (c < 0x20)
+        return c == 0x09 || c == 0x0A || c == 0x0D;
+    if (c < 0xD800)
+        return true;
+    if (c < 0xE000)
+        return false;
+    if (c < 0xFFFE)
+        return true;
+    return c >= 0x10000 && c <= 0x10FFFF;
+}
+
+bool isHighSurrogate(char32_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLowSurrogate(char32_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+// Checks text[i] (and its low half when it is a high surrogate); advances i past it.
+bool fitUnitAt(NativeStringView text, size_t& i) {
+    const char32_t u = text[i];
+    if (isHighSurrogate(u)) {
+        if (i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            i += 2;
+            return true;
+        }
+        return false;
+    }
+    ++i;
+    return isXmlChar(u);
+}
+
+// Decodes one UTF-8 sequence at s[i] into c and advances i; false for malformed input.
+bool decodeUtf8(std::string_view s, size_t& i, char32_t& c) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    int extra;
+    char32_t minimum;
+    if (b < 0x80) {
+        c = b;
+        ++i;
+        return true;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        extra = 1;
+        c = b & 0x1F;
+        minimum = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        extra = 2;
+        c = b & 0x0F;
+        minimum = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        extra = 3;
+        c = b & 0x07;
+        minimum = 0x10000;
+    } else {
+        return false;
+    }
+    if (i + extra >= s.size())
+        return false;
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char next = static_cast<unsigned char>(s[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return false;
+        c = (c << 6) | (next & 0x3F);
+    }
+    i += extra + 1;
+    return c >= minimum;
+}
+
+// Skips a section that holds no references ("<!--...-->", "<![CDATA[...]]>", "<?...?>")
+// when one starts at s[i]; true when it did (i then past its end, or at the end of s).
+bool skipLiteralSection(std::string_view s, size_t& i) {
+    struct Section {
+        std::string_view open, close;
+    };
+    static constexpr Section kSections[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    for (const Section& section : kSections) {
+        if (s.compare(i, section.open.size(), section.open) != 0)
+            continue;
+        const size_t end = s.find(section.close, i + section.open.size());
+        i = end == std::string_view::npos ? s.size() : end + section.close.size();
+        return true;
+    }
+    return false;
+}
+
+// Reads the reference that starts at s[i] ("&#"); false when it is not a complete one,
+// which the parser then judges. code saturates above the Unicode range.
+bool readReference(std::string_view s, size_t i, char32_t& code) {
+    size_t j = i + 2;
+    const bool hex = j < s.size() && s[j] == 'x';
+    if (hex)
+        ++j;
+    const size_t digitsStart = j;
+    code = 0;
+    for (; j < s.size(); ++j) {
+        const char ch = s[j];
+        int digit;
+        if (ch >= '0' && ch <= '9')
+            digit = ch - '0';
+        else if (hex && ch >= 'a' && ch <= 'f')
+            digit = ch - 'a' + 10;
+        else if (hex && ch >= 'A' && ch <= 'F')
+            digit = ch - 'A' + 10;
+        else
+            break;
+        code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+        if (code > 0x10FFFF)
+            code = 0x110000;
+    }
+    return j > digitsStart && j < s.size() && s[j] == ';';
+}
+
+}  // namespace
+
+bool isXmlText(NativeStringView value) {
+    for (size_t i = 0; i < value.size();) {
+        if (!fitUnitAt(value, i))
+            return false;
+    }
+    return true;
+}
+
+bool isXmlText(std::string_view utf8) {
+    return scanDocumentBytes(utf8).fit;
+}
+
+DocumentScan scanDocumentBytes(std::string_view utf8) {
+    DocumentScan scan;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (b >= 0x20 && b < 0x80) {  // the common case
+            if (b == '&' && i + 1 < utf8.size() && utf8[i + 1] == '#')
+                scan.characterReferences = true;
+            ++i;
+            continue;
+        }
+        char32_t c;
+        if (!decodeUtf8(utf8, i, c) || !isXmlChar(c)) {
+            scan.fit = false;
+            break;
+        }
+    }
+    return scan;
+}
+
+DocumentScan scanDocumentText(NativeStringView text) {
+    DocumentScan scan;
+    for (size_t i = 0; i < text.size();) {
+        const char16_t u = text[i];
+        if (u == 0)
+            break;
+        if (u == u'&' && i + 1 < text.size() && text[i + 1] == u'#')
+            scan.characterReferences = true;
+        if (u >= 0x20 && u < 0xD800) {
+            ++i;
+            continue;
+        }
+        if (!fitUnitAt(text, i)) {
+            scan.fit = false;
+            break;
+        }
+    }
+    return scan;
+}
+
+bool hasUnfitReference(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const char ch = s[i];
+        if (ch == '<' && i + 1 < s.size() && (s[i + 1] == '!' || s[i + 1] == '?') &&
+            skipLiteralSection(s, i)) {
+            continue;
+        }
+        if (ch == '&' && i + 1 < s.size() && s[i + 1] == '#') {
+            char32_t code;
+            if (readReference(s, i, code) && !isXmlChar(code))
+                return true;
+        }
+        ++i;
+    }
+    return false;
+}
+
+// Iterative, so that a deeply nested document cannot exhaust the stack.
+bool treeIsXmlText(const pugi::xml_node& node) {
+    pugi::xml_node cur = node;
+    for (;;) {
+        if (!isXmlText(std::string_view(cur.name())) || !isXmlText(std::string_view(cur.value())))
+            return false;
+        for (pugi::xml_attribute attr = cur.first_attribute(); attr; attr = attr.next_attribute()) {
+            if (!isXmlText(std::string_view(attr.name())) ||
+                !isXmlText(std::string_view(attr.value()))) {
+                return false;
+            }
+        }
+        if (pugi::xml_node child = cur.first_child()) {
+            cur = child;
+            continue;
+        }
+        while (cur != node && !cur.next_sibling()) cur = cur.parent();
+        if (cur == node)
+            return true;
+        cur = cur.next_sibling();
+    }
+}
+
+}  // namespace q7::xml
