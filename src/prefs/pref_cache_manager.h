@@ -47,15 +47,27 @@ class PrefCacheManager {
     void setPersonGuid(const NativeString& guid);
 
   private:
+    // Where a cached value stands against its file or store: what Save owes it.
+    enum class Origin {
+        kStored,   // read from or written to its file or store: Save leaves it alone
+        kSet,      // set by this process and not yet written: Save writes it
+        kDefault,  // a default answered for a missing key: Save adds it where still missing
+    };
     struct CachedValue {
         NativeString value;
         bool encrypted = false;  // belongs in the secure store
+        Origin origin = Origin::kStored;
+    };
+    struct LoadedFile {
+        NativeString owner;
+        q7::prefs::PrefsSnapshot snapshot;
     };
     // Explicit entries (set, read from the store, defaults, promoted file values) answer
-    // first, then the loaded files in load order: the earliest load of a key wins.
+    // first, then the loaded files in load order: the earliest load of a key wins. One
+    // loaded copy per owner's file at most, so memory stays bounded by the files.
     struct AppPrefCache {
         std::map<NativeString, CachedValue, std::less<>> values;
-        std::vector<q7::prefs::PrefsSnapshot> snapshots;
+        std::vector<LoadedFile> loads;
     };
     struct PendingSetRequest {
         NativeString appID;
@@ -70,10 +82,13 @@ class PrefCacheManager {
     // The cached value of key (a file value is promoted to an explicit entry); false when
     // neither an entry nor a loaded file holds it.
     bool findCached(AppPrefCache& cache, const NativeString& key, NativeString& value);
-    // Loads the owner's file as a snapshot (kept unless an earlier one holds the same
-    // entries) and caches key from it, else defaultValue.
+    // Loads the owner's file as a snapshot and caches key from it, else defaultValue.
     void loadClearValue(AppPrefCache& cache, const NativeString& appID, const NativeString& key,
                         const NativeString& defaultValue, const NativeString& owner);
+    // Keeps fresh as the owner's loaded file, replacing an earlier load of it; keys that
+    // the earlier load answered keep their answers.
+    void adoptLoad(AppPrefCache& cache, const NativeString& owner,
+                   q7::prefs::PrefsSnapshot&& fresh);
     bool readSecure(const NativeString& appID, const NativeString& owner, const NativeString& key,
                     NativeString& value);
     // One store reference for all entries (key, value), written in order.

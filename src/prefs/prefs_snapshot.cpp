@@ -85,13 +85,19 @@ void PrefsSnapshot::sortAndMerge() {
     entries_.resize(kept);
 }
 
-bool PrefsSnapshot::find(std::string_view key8, NativeString& value) const {
+size_t PrefsSnapshot::indexOf(std::string_view key8) const {
     const auto it =
         std::lower_bound(entries_.begin(), entries_.end(), key8,
                          [](const Entry& entry, std::string_view key) { return entry.key < key; });
-    if (it == entries_.end() || it->key != key8)
+    return it == entries_.end() || it->key != key8 ? entries_.size()
+                                                   : static_cast<size_t>(it - entries_.begin());
+}
+
+bool PrefsSnapshot::find(std::string_view key8, NativeString& value) const {
+    const size_t index = indexOf(key8);
+    if (index == entries_.size())
         return false;
-    valueAt(static_cast<size_t>(it - entries_.begin()), value);
+    valueAt(index, value);
     return true;
 }
 
@@ -112,7 +118,11 @@ bool PrefsSnapshot::sameEntries(const PrefsSnapshot& other) const {
 
 void PrefsSnapshot::valueAt(size_t index, NativeString& value) const {
     std::string scratch;
-    q7::xml::assignNative(q7::xml::stringValue(entries_[index].node, scratch), value);
+    q7::xml::assignNative(valueAt(index, scratch), value);
+}
+
+std::string_view PrefsSnapshot::valueAt(size_t index, std::string& scratch) const {
+    return q7::xml::stringValue(entries_[index].node, scratch);
 }
 
 }  // namespace q7::prefs
