@@ -132,8 +132,13 @@ bool openRegular(const std::string& path, int flags, bool ownOnly, Fd& fd, struc
     fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
     if (fd.get() < 0)
         return false;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (ownOnly && st.st_uid != ::geteuid())) {
+    if (::fstat(fd.get(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (ownOnly && st.st_uid != ::geteuid()) {
         errno = EACCES;
         return false;
     }

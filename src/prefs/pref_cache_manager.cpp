@@ -244,7 +244,7 @@ int PrefCacheManager::setValue(const NativeString& appID, const NativeString& ke
                                    : q7::prefs::writePrefsProperty(appID, who, key, value);
     if (!written)
         return -1;
-    cached.origin = Origin::kStored;
+    cached.written |= global ? kGlobalBit : kPersonBit;
     return 1;
 }
 
@@ -256,11 +256,13 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
         return 1;
     AppPrefCache& cache = found->second;
     const NativeString& who = owner(global);
-    // Only what this process owes is written: values it set and defaults it answered.
-    // A value it merely read never overwrites what the file or store holds now.
+    const unsigned char bit = global ? kGlobalBit : kPersonBit;
+    // Only what this process owes this owner is written: values it set and defaults it
+    // answered, once each. A value it merely read never overwrites what the file or store
+    // holds now, which another process may have changed.
     std::vector<std::pair<NativeStringView, NativeStringView>> secure;
     for (const auto& [key, cached] : cache.values) {
-        if (cached.encrypted && cached.origin != Origin::kStored)
+        if (cached.encrypted && cached.owedTo(bit))
             secure.emplace_back(key, cached.value);
     }
     // The store first: a clear copy of an encrypted key goes only once the store has it.
@@ -268,14 +270,13 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
     q7::prefs::PrefsEdit edit;
     for (auto& [key, cached] : cache.values) {
         if (cached.encrypted) {
-            if (secureOk)
-                cached.origin = Origin::kStored;
-            if (cached.origin == Origin::kStored)
+            if (secureOk && cached.owedTo(bit))
+                cached.written |= bit;
+            if (cached.origin == Origin::kStored || (cached.written & bit) != 0)
                 edit.remove.emplace_hint(edit.remove.end(), key);
-        } else if (cached.origin == Origin::kSet) {
-            edit.set.emplace_hint(edit.set.end(), key, cached.value);
-        } else if (cached.origin == Origin::kDefault) {
-            edit.addIfMissing.emplace_hint(edit.addIfMissing.end(), key, cached.value);
+        } else if (cached.owedTo(bit)) {
+            auto& into = cached.origin == Origin::kSet ? edit.set : edit.addIfMissing;
+            into.emplace_hint(into.end(), key, cached.value);
         }
     }
     // The file is written even when the store failed, so that as much as possible lands.
@@ -283,7 +284,7 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
     if (clearOk) {
         for (auto& [key, cached] : cache.values) {
             if (!cached.encrypted)
-                cached.origin = Origin::kStored;
+                cached.written |= bit;
         }
     }
     return secureOk && clearOk ? 1 : -1;

@@ -47,16 +47,23 @@ class PrefCacheManager {
     void setPersonGuid(const NativeString& guid);
 
   private:
-    // Where a cached value stands against its file or store: what Save owes it.
+    // Where a cached value came from, which decides what Save owes it.
     enum class Origin {
-        kStored,   // read from or written to its file or store: Save leaves it alone
-        kSet,      // set by this process and not yet written: Save writes it
+        kStored,   // read from a file or the store: Save never writes it
+        kSet,      // set by this process: Save writes it
         kDefault,  // a default answered for a missing key: Save adds it where still missing
     };
+    // The owners a value can be written for, as bits of CachedValue::written.
+    static constexpr unsigned char kGlobalBit = 1;
+    static constexpr unsigned char kPersonBit = 2;
     struct CachedValue {
         NativeString value;
         bool encrypted = false;  // belongs in the secure store
         Origin origin = Origin::kStored;
+        unsigned char written = 0;  // owners whose file or store has it since it was cached
+        bool owedTo(unsigned char owner) const {
+            return origin != Origin::kStored && (written & owner) == 0;
+        }
     };
     struct LoadedFile {
         NativeString owner;

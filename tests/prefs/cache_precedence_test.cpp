@@ -222,6 +222,20 @@ TEST_F(Precedence, SaveNeverWritesReadValuesOverNewerOnes) {
     EXPECT_TRUE(fileHas("default", "<property key=\"set\">v3</property>"));
 }
 
+// The cache is shared by both owners, so a value set once is owed to each owner's file,
+// and written to each once: a later Save does not put it back over a newer value.
+TEST_F(Precedence, ASetValueIsOwedToEachOwnersFileOnce) {
+    manager.setPersonGuid(u"G");
+    manager.setValue(u"App", u"k", u"mine", false, false, true);
+    EXPECT_EQ(manager.save(u"App", false), 1);
+    EXPECT_TRUE(fileHas("G", "<property key=\"k\">mine</property>"));
+    writeFile("G", "<property key=\"k\">newer</property>");
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    EXPECT_TRUE(fileHas("default", "<property key=\"k\">mine</property>"));
+    EXPECT_EQ(manager.save(u"App", false), 1);
+    EXPECT_TRUE(fileHas("G", "<property key=\"k\">newer</property>"));
+}
+
 // Reading keys the file lacks while it keeps changing reloads it each time; the answers
 // keep their precedence and the file's loads do not pile up.
 TEST_F(Precedence, ReloadsOfAChangingFileKeepTheFirstAnswers) {
