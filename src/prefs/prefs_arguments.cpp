@@ -3,6 +3,7 @@
 #include <iterator>
 #include <optional>
 
+#include "prefs/name_text.h"
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {
@@ -24,13 +25,6 @@ const FieldQuery kQueries[] = {
     {kFieldPersist, &PrefsArguments::persist, u"//q7prefs/persist"},
     {kFieldPguid, &PrefsArguments::pguid, u"//q7prefs/pguid"},
 };
-
-bool isHighSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 // The value of the character reference at text[at] ("&#...;"), or none when there is no
 // complete reference there.
@@ -66,15 +60,10 @@ std::optional<char32_t> characterReference(NativeStringView text, size_t at) {
 }  // namespace
 
 bool holdsUnnamableText(NativeStringView document) {
-    for (size_t i = 0; i < document.size(); ++i) {
-        const char16_t c = document[i];
-        if (c == 0 || isLowSurrogate(c))
+    for (size_t i = 0, n; i < document.size(); i += n) {
+        if ((n = nameCharacterAt(document, i)) == 0)
             return true;
-        if (isHighSurrogate(c)) {
-            if (i + 1 == document.size() || !isLowSurrogate(document[i + 1]))
-                return true;
-            ++i;
-        } else if (c == u'&') {
+        if (document[i] == u'&') {
             const std::optional<char32_t> ref = characterReference(document, i);
             if (ref && (*ref == 0 || isHighSurrogate(*ref) || isLowSurrogate(*ref)))
                 return true;

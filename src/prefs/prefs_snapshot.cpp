@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "prefs/name_text.h"
 #include "prefs/prefs_files.h"
 #include "util/utf.h"
 #include "xml/node_text.h"
@@ -10,27 +11,10 @@
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {
-namespace {
-
-bool isHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-}  // namespace
-
 bool snapshotKey(NativeStringView key, std::string& key8) {
-    for (size_t i = 0; i < key.size(); ++i) {
-        const char16_t c = key[i];
-        if (c == 0 || isLowSurrogate(c))
+    for (size_t i = 0, n; i < key.size(); i += n) {
+        if ((n = nameCharacterAt(key, i)) == 0)
             return false;
-        if (isHighSurrogate(c)) {
-            if (i + 1 == key.size() || !isLowSurrogate(key[i + 1]))
-                return false;
-            ++i;
-        }
     }
     return q7::utf::toUtf8(key, key8);
 }

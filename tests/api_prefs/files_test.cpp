@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api_prefs/prefs_client.h"
+#include "prefs/killed_writer.h"
 
 namespace {
 
@@ -343,26 +344,12 @@ TEST(FileLeftovers, KilledWritersLeaveNothingBehindTheNextWrite) {
     q7test::ThrowawayHome home;
     const std::u16string big(200000, u'x');
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int started[2];
-        ASSERT_EQ(::pipe(started), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(started[0]);
-            PrefsClient child;
-            for (int round = 0;; ++round) {
+        ASSERT_TRUE(q7test::killWhileLooping(
+            [&](int round) {
+                static PrefsClient child;  // the child's host, made in its first round
                 PrefsClient::set(u"A", u"k", big + (round % 2 ? u"1" : u"2"), kGlobal);
-                if (round == 0 && ::write(started[1], "x", 1) != 1)
-                    ::_exit(3);
-            }
-        }
-        ::close(started[1]);
-        char byte;
-        ASSERT_EQ(::read(started[0], &byte, 1), 1);
-        ::close(started[0]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt * 3));
-        ::kill(pid, SIGKILL);
-        q7test::waitForChild(pid);
+            },
+            1 + attempt * 3));
     }
     // Left-overs in the form older writers used: one of A's file, one of another file.
     ASSERT_TRUE(q7test::writeText(home.prefsFolder() + "/.A.default.prefs.tmpAb12Cd", "<pre"));
