@@ -142,11 +142,7 @@ bool openRegular(const std::string& path, int flags, bool ownOnly, Fd& fd, struc
         errno = EACCES;
         return false;
     }
-    // Reads of a regular file never block; clear the flag anyway for a plain descriptor.
-    const int fl = ::fcntl(fd.get(), F_GETFL);
-    if (fl >= 0)
-        ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
-    return true;
+    return true;  // O_NONBLOCK does not change reads of a regular file
 }
 
 // FNV-1a over the name: a short, fixed-length tag for the name's temporary files.
