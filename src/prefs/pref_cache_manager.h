@@ -6,6 +6,10 @@
 // replayed by setPersonGuid. One recursive lock is held for each whole operation,
 // file and store work included.
 //
+// Save writes what this process owes each owner: values it set and defaults it answered
+// (the latter only where the file still lacks the key), once each; a value it only read
+// never goes back over what another process may have written since.
+//
 // Results: 1 success, 0 queued (setValue), -1 failure.
 #pragma once
 
