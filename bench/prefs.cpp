@@ -4,14 +4,18 @@
 //                            values and one map lookup;
 //   an uncached GetValue   / pugixml loading the same file (10, 100, 1000 properties);
 //   a persisted SetValue   / pugixml loading the same file and saving it atomically with
-//                            the same flush.
+//                            the same flush;
+//   a new key set, then a  / pugixml loading, appending and saving, then loading again;
+//   missing key read         with the heap held at the end per byte of the file.
 // Everything lives in a throwaway home, never the user's folders.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,6 +186,68 @@ void BM_PersistedSetValueFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PersistedSetValueFloor)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A persisted SetValue of a new key, then a GetValue of a key no file holds: every read
+// loads the changed file again. Time per pair, and the heap the application's cache
+// holds at the end per byte of its file ("heap_per_file_byte").
+constexpr int kAlternations = 2000;
+
+size_t heapInUse() {
+    return ::mallinfo2().uordblks;
+}
+
+double fileSize(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 1.0 : static_cast<double>(size);
+}
+
+void BM_NewKeyThenMissingKey(benchmark::State& state) {
+    const NativeString app = u"Alternating";
+    const std::string path = prefsFolder() + "/Alternating.default.prefs";
+    std::filesystem::remove(path);
+    send(u"ClearPrefCache", u"<q7prefs><appID>Alternating</appID></q7prefs>");
+    const size_t before = heapInUse();
+    long i = 0;
+    for (auto _ : state) {
+        const NativeString n = q7::utf::toNative(std::to_string(i++));
+        if (!send(u"SetValue", u"<q7prefs><appID>" + app + u"</appID><key>new." + n +
+                                   u"</key><value>value " + n +
+                                   u"</value><global>true</global></q7prefs>") ||
+            !send(u"GetValue", getArguments(app, u"missing." + n)))
+            state.SkipWithError("a request failed");
+    }
+    state.counters["heap_per_file_byte"] =
+        static_cast<double>(heapInUse() - before) / fileSize(path);
+}
+BENCHMARK(BM_NewKeyThenMissingKey)->Iterations(kAlternations)->Unit(benchmark::kMicrosecond);
+
+// Floor: pugixml loading the file, appending the property and saving it atomically, then
+// loading it again; one parsed copy is kept at the end.
+void BM_NewKeyThenMissingKeyFloor(benchmark::State& state) {
+    const std::string path = prefsFolder() + "/AlternatingFloor.default.prefs";
+    std::filesystem::remove(path);
+    const size_t before = heapInUse();
+    auto kept = std::make_unique<pugi::xml_document>();
+    long i = 0;
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_file(path.c_str()))
+            doc.append_child("prefs");
+        const std::string n = std::to_string(i++);
+        pugi::xml_node property = doc.document_element().append_child("property");
+        property.append_attribute("key") = ("new." + n).c_str();
+        property.text() = ("value " + n).c_str();
+        StringWriter writer;
+        doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
+        kept = std::make_unique<pugi::xml_document>();
+        if (!q7::platform::writeFileAtomically(path, writer.text) || !kept->load_file(path.c_str()))
+            state.SkipWithError("floor failed");
+    }
+    state.counters["heap_per_file_byte"] =
+        static_cast<double>(heapInUse() - before) / fileSize(path);
+}
+BENCHMARK(BM_NewKeyThenMissingKeyFloor)->Iterations(kAlternations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

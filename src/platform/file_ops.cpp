@@ -1,5 +1,6 @@
 #include "platform/file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace q7::platform {
@@ -23,6 +25,11 @@ class Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
     int release() {
         int fd = fd_;
         fd_ = -1;
@@ -96,17 +103,16 @@ bool createDirectories(const std::string& path) {
     return isDirectory(path);
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return false;
+namespace {
+
+// Reads the whole of an open regular file into out.
+bool readOpened(int fd, const struct stat& st, std::string& out) {
     std::string data;
-    struct stat st;
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+    if (st.st_size > 0)
         data.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -120,26 +126,98 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view data) {
-    mode_t mode = 0600;
+// Opens path for reading without blocking on a FIFO or device; false unless it is a
+// regular file (owned by the effective user when ownOnly).
+bool openRegular(const std::string& path, int flags, bool ownOnly, Fd& fd, struct stat& st) {
+    fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
+    if (fd.get() < 0)
+        return false;
+    if (::fstat(fd.get(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (ownOnly && st.st_uid != ::geteuid()) {
+        errno = EACCES;
+        return false;
+    }
+    return true;  // O_NONBLOCK does not change reads of a regular file
+}
+
+// FNV-1a over the name: a short, fixed-length tag for the name's temporary files.
+std::string nameTag(std::string_view name) {
+    unsigned long long hash = 14695981039346656037ull;
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string tag(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) tag[static_cast<size_t>(i)] = kHex[hash & 15];
+    return tag;
+}
+
+constexpr size_t kTemporarySuffix = 6;  // the XXXXXX of mkostemp
+
+bool isTemporaryOf(std::string_view entry, std::string_view prefix) {
+    return entry.size() == prefix.size() + kTemporarySuffix &&
+           entry.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+bool readFile(const std::string& path, std::string& out) {
+    Fd fd(-1);
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
-            errno = EACCES;
-            return false;
-        }
-        mode = st.st_mode & 07777;
+    return openRegular(path, 0, false, fd, st) && readOpened(fd.get(), st, out);
+}
+
+ReadResult readOwnFile(const std::string& path, std::string& out) {
+    Fd fd(-1);
+    struct stat st;
+    if (!openRegular(path, O_NOFOLLOW, true, fd, st))
+        return errno == ENOENT ? ReadResult::kMissing : ReadResult::kRefused;
+    return readOpened(fd.get(), st, out) ? ReadResult::kRead : ReadResult::kRefused;
+}
+
+FolderResult privateFolder(const std::string& path, bool create) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return FolderResult::kRefused;
+        if (!create)
+            return FolderResult::kMissing;
+        if (!createDirectories(path) || ::stat(path.c_str(), &st) != 0)
+            return FolderResult::kRefused;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return FolderResult::kRefused;
+    if ((st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
+        return FolderResult::kRefused;
+    return FolderResult::kReady;
+}
+
+std::string temporaryPrefix(const std::string& path) {
+    return "." + nameTag(fileName(path)) + ".tmp";
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view data) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) {
+        errno = EACCES;
+        return false;
     }
     const std::string folder = parentPath(path);
-    std::string tmpl =
-        (folder.empty() ? std::string() : folder + "/") + "." + fileName(path) + ".tmpXXXXXX";
+    std::string tmpl = (folder.empty() ? std::string() : folder + "/") + temporaryPrefix(path) +
+                       std::string(kTemporarySuffix, 'X');
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     Fd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return false;
     const std::string tmpPath(name.data());
-    bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
+    bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
     int closeResult = ::close(fd.release());
     ok = ok && closeResult == 0 && ::rename(tmpPath.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -152,19 +230,42 @@ bool writeFileAtomically(const std::string& path, std::string_view data) {
     return true;
 }
 
-FileLock::FileLock(const std::string& path) {
+void removeStaleTemporaries(const std::string& path) {
     const std::string folder = parentPath(path);
-    const std::string lockPath =
-        (folder.empty() ? std::string() : folder + "/") + "." + fileName(path) + ".lock";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0)
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
         return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd_);
-            fd_ = -1;
+    const std::string prefixes[] = {temporaryPrefix(path), "." + fileName(path) + ".tmp"};
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        for (const std::string& prefix : prefixes) {
+            if (isTemporaryOf(name, prefix)) {
+                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+                break;
+            }
+        }
+    }
+    ::closedir(dir);
+}
+
+FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds timeout) {
+    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+        return;
+    // flock has no timeout of its own: poll, sleeping a little between tries.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd.release();
             return;
         }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -84,11 +84,11 @@ bool PrefCacheManager::findCached(AppPrefCache& cache, const NativeString& key,
         return true;
     }
     std::string key8;
-    if (cache.snapshots.empty() || !q7::prefs::snapshotKey(key, key8))
+    if (cache.loads.empty() || !q7::prefs::snapshotKey(key, key8))
         return false;
-    for (const q7::prefs::PrefsSnapshot& snapshot : cache.snapshots) {
-        if (snapshot.find(key8, value)) {
-            cache.values.try_emplace(key, CachedValue{value, false});
+    for (const LoadedFile& load : cache.loads) {
+        if (load.snapshot.find(key8, value)) {
+            cache.values.try_emplace(key, CachedValue{value, false, Origin::kStored});
             return true;
         }
     }
@@ -100,21 +100,66 @@ void PrefCacheManager::loadClearValue(AppPrefCache& cache, const NativeString& a
                                       const NativeString& owner) {
     NativeString path;
     std::string bytes;
-    NativeString found = defaultValue;
+    CachedValue cached{defaultValue, false, Origin::kDefault};
     q7::prefs::PrefsSnapshot snapshot;
     if (q7::prefs::readPrefsFile(appID, owner, path, bytes) && snapshot.load(bytes, path) &&
         !snapshot.empty()) {
         std::string key8;
-        if (q7::prefs::snapshotKey(key, key8))
-            snapshot.find(key8, found);
-        // A load identical to an earlier one adds nothing; dropping it keeps repeated reads
-        // of keys the file lacks from piling up copies of the file.
-        if (std::none_of(
-                cache.snapshots.begin(), cache.snapshots.end(),
-                [&](const q7::prefs::PrefsSnapshot& s) { return s.sameEntries(snapshot); }))
-            cache.snapshots.push_back(std::move(snapshot));
+        if (q7::prefs::snapshotKey(key, key8) && snapshot.find(key8, cached.value))
+            cached.origin = Origin::kStored;
+        adoptLoad(cache, owner, std::move(snapshot));
     }
-    cache.values.try_emplace(key, CachedValue{std::move(found), false});
+    cache.values.try_emplace(key, std::move(cached));
+}
+
+void PrefCacheManager::adoptLoad(AppPrefCache& cache, const NativeString& owner,
+                                 q7::prefs::PrefsSnapshot&& fresh) {
+    auto earlier = std::find_if(cache.loads.begin(), cache.loads.end(),
+                                [&](const LoadedFile& load) { return load.owner == owner; });
+    if (earlier == cache.loads.end()) {
+        cache.loads.push_back(LoadedFile{owner, std::move(fresh)});
+        return;
+    }
+    // An unchanged file: the earlier load answers the same.
+    if (earlier->snapshot.sameEntries(fresh))
+        return;
+    // The earlier load goes and the fresh one answers last. Where that would change the
+    // answer for a key the earlier load gave, its value is kept as an explicit entry.
+    const q7::prefs::PrefsSnapshot& old = earlier->snapshot;
+    std::string scratch;
+    std::string otherScratch;
+    NativeString key;
+    for (size_t i = 0; i < old.size(); ++i) {
+        const std::string_view key8 = old.keyAt(i);
+        if (std::any_of(cache.loads.begin(), earlier, [&](const LoadedFile& load) {
+                return load.snapshot.indexOf(key8) != load.snapshot.size();
+            }))
+            continue;  // an earlier load answers it, before and after
+        const std::string_view value = old.valueAt(i, scratch);
+        bool same = false;
+        bool answered = false;
+        for (auto later = earlier + 1; later != cache.loads.end() && !answered; ++later) {
+            const size_t at = later->snapshot.indexOf(key8);
+            if (at != later->snapshot.size()) {
+                answered = true;
+                same = later->snapshot.valueAt(at, otherScratch) == value;
+            }
+        }
+        if (!answered) {
+            const size_t at = fresh.indexOf(key8);
+            same = at != fresh.size() && fresh.valueAt(at, otherScratch) == value;
+        }
+        if (same)
+            continue;
+        q7::utf::toNative(key8, key);
+        if (cache.values.count(key) == 0) {
+            NativeString kept;
+            old.valueAt(i, kept);
+            cache.values.emplace(key, CachedValue{std::move(kept), false, Origin::kStored});
+        }
+    }
+    cache.loads.erase(earlier);
+    cache.loads.push_back(LoadedFile{owner, std::move(fresh)});
 }
 
 bool PrefCacheManager::readSecure(const NativeString& appID, const NativeString& owner,
@@ -160,10 +205,12 @@ int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& k
     if (!encrypted) {
         loadClearValue(cache, appID, key, defaultValue, owner(global));
     } else {
-        NativeString stored;
-        if (!readSecure(appID, owner(global), key, stored))
-            stored = defaultValue;
-        cache.values.insert_or_assign(key, CachedValue{std::move(stored), true});
+        CachedValue cached{NativeString(), true, Origin::kStored};
+        if (!readSecure(appID, owner(global), key, cached.value)) {
+            cached.value = defaultValue;
+            cached.origin = Origin::kDefault;
+        }
+        cache.values.insert_or_assign(key, std::move(cached));
     }
     auto it = cache.values.find(key);
     if (it == cache.values.end())
@@ -186,13 +233,19 @@ int PrefCacheManager::setValue(const NativeString& appID, const NativeString& ke
         return 0;
     }
     const NativeString& who = owner(global);
-    cacheOf(appID).values.insert_or_assign(key, CachedValue{value, encrypted});
+    CachedValue& cached =
+        cacheOf(appID)
+            .values.insert_or_assign(key, CachedValue{value, encrypted, Origin::kSet})
+            .first->second;
     if (!persist)
         return 1;
-    // The cache keeps the new value even when the write fails.
+    // The cache keeps the new value even when the write fails; a later Save tries again.
     const bool written = encrypted ? writeSecure(appID, who, {{key, value}})
                                    : q7::prefs::writePrefsProperty(appID, who, key, value);
-    return written ? 1 : -1;
+    if (!written)
+        return -1;
+    cached.written |= global ? kGlobalBit : kPersonBit;
+    return 1;
 }
 
 int PrefCacheManager::save(const NativeString& appID, bool global) {
@@ -201,36 +254,40 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
     auto found = appCaches_.find(appID);
     if (found == appCaches_.end())
         return 1;
-    const AppPrefCache& cache = found->second;
-    q7::prefs::PrefsMap clear;
+    AppPrefCache& cache = found->second;
+    const NativeString& who = owner(global);
+    const unsigned char bit = global ? kGlobalBit : kPersonBit;
+    // Only what this process owes this owner is written: values it set and defaults it
+    // answered, once each. A value it merely read never overwrites what the file or store
+    // holds now, which another process may have changed.
     std::vector<std::pair<NativeStringView, NativeStringView>> secure;
     for (const auto& [key, cached] : cache.values) {
-        if (cached.encrypted) {
+        if (cached.encrypted && cached.owedTo(bit))
             secure.emplace_back(key, cached.value);
-        } else {
-            clear.emplace_hint(clear.end(), key, cached.value);
+    }
+    // The store first: a clear copy of an encrypted key goes only once the store has it.
+    const bool secureOk = secure.empty() || writeSecure(appID, who, secure);
+    q7::prefs::PrefsEdit edit;
+    for (auto& [key, cached] : cache.values) {
+        if (cached.encrypted) {
+            if (secureOk && cached.owedTo(bit))
+                cached.written |= bit;
+            if (cached.origin == Origin::kStored || (cached.written & bit) != 0)
+                edit.remove.emplace_hint(edit.remove.end(), key);
+        } else if (cached.owedTo(bit)) {
+            auto& into = cached.origin == Origin::kSet ? edit.set : edit.addIfMissing;
+            into.emplace_hint(into.end(), key, cached.value);
         }
     }
-    // The loaded files' values under keys without an entry; the earliest load wins.
-    NativeString key;
-    for (const q7::prefs::PrefsSnapshot& snapshot : cache.snapshots) {
-        for (size_t i = 0; i < snapshot.size(); ++i) {
-            q7::utf::toNative(snapshot.keyAt(i), key);
-            if (cache.values.count(key) != 0)
-                continue;
-            auto [it, added] = clear.try_emplace(key);
-            if (added)
-                snapshot.valueAt(i, it->second);
+    // The file is written even when the store failed, so that as much as possible lands.
+    const bool clearOk = edit.empty() || q7::prefs::writePrefsFile(appID, who, edit);
+    if (clearOk) {
+        for (auto& [key, cached] : cache.values) {
+            if (!cached.encrypted)
+                cached.written |= bit;
         }
     }
-    const NativeString& who = owner(global);
-    bool ok = true;
-    if (!clear.empty())
-        ok = q7::prefs::writePrefsFile(appID, who, clear);
-    // The store is written even when the file failed, so that as much as possible lands.
-    if (!secure.empty())
-        ok = writeSecure(appID, who, secure) && ok;
-    return ok ? 1 : -1;
+    return secureOk && clearOk ? 1 : -1;
 }
 
 int PrefCacheManager::clearPrefCache(const NativeString& appID, bool) {
@@ -238,7 +295,7 @@ int PrefCacheManager::clearPrefCache(const NativeString& appID, bool) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (auto found = appCaches_.find(appID); found != appCaches_.end()) {
         found->second.values.clear();
-        found->second.snapshots.clear();
+        found->second.loads.clear();
     }
     return 1;
 }

@@ -6,6 +6,10 @@
 // replayed by setPersonGuid. One recursive lock is held for each whole operation,
 // file and store work included.
 //
+// Save writes what this process owes each owner: values it set and defaults it answered
+// (the latter only where the file still lacks the key), once each; a value it only read
+// never goes back over what another process may have written since.
+//
 // Results: 1 success, 0 queued (setValue), -1 failure.
 #pragma once
 
@@ -47,15 +51,34 @@ class PrefCacheManager {
     void setPersonGuid(const NativeString& guid);
 
   private:
+    // Where a cached value came from, which decides what Save owes it.
+    enum class Origin {
+        kStored,   // read from a file or the store: Save never writes it
+        kSet,      // set by this process: Save writes it
+        kDefault,  // a default answered for a missing key: Save adds it where still missing
+    };
+    // The owners a value can be written for, as bits of CachedValue::written.
+    static constexpr unsigned char kGlobalBit = 1;
+    static constexpr unsigned char kPersonBit = 2;
     struct CachedValue {
         NativeString value;
         bool encrypted = false;  // belongs in the secure store
+        Origin origin = Origin::kStored;
+        unsigned char written = 0;  // owners whose file or store has it since it was cached
+        bool owedTo(unsigned char owner) const {
+            return origin != Origin::kStored && (written & owner) == 0;
+        }
+    };
+    struct LoadedFile {
+        NativeString owner;
+        q7::prefs::PrefsSnapshot snapshot;
     };
     // Explicit entries (set, read from the store, defaults, promoted file values) answer
-    // first, then the loaded files in load order: the earliest load of a key wins.
+    // first, then the loaded files in load order: the earliest load of a key wins. One
+    // loaded copy per owner's file at most, so memory stays bounded by the files.
     struct AppPrefCache {
         std::map<NativeString, CachedValue, std::less<>> values;
-        std::vector<q7::prefs::PrefsSnapshot> snapshots;
+        std::vector<LoadedFile> loads;
     };
     struct PendingSetRequest {
         NativeString appID;
@@ -70,10 +93,13 @@ class PrefCacheManager {
     // The cached value of key (a file value is promoted to an explicit entry); false when
     // neither an entry nor a loaded file holds it.
     bool findCached(AppPrefCache& cache, const NativeString& key, NativeString& value);
-    // Loads the owner's file as a snapshot (kept unless an earlier one holds the same
-    // entries) and caches key from it, else defaultValue.
+    // Loads the owner's file as a snapshot and caches key from it, else defaultValue.
     void loadClearValue(AppPrefCache& cache, const NativeString& appID, const NativeString& key,
                         const NativeString& defaultValue, const NativeString& owner);
+    // Keeps fresh as the owner's loaded file, replacing an earlier load of it; keys that
+    // the earlier load answered keep their answers.
+    void adoptLoad(AppPrefCache& cache, const NativeString& owner,
+                   q7::prefs::PrefsSnapshot&& fresh);
     bool readSecure(const NativeString& appID, const NativeString& owner, const NativeString& key,
                     NativeString& value);
     // One store reference for all entries (key, value), written in order.

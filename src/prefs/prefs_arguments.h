@@ -1,6 +1,8 @@
 // The q7prefs arguments document of a preferences message: parsed once, and each field a
 // handler asks for selected once ("//q7prefs/<name>"). A field that is absent, or a
-// document that does not parse, gives the empty text.
+// document that does not parse, gives the empty text. A document holding a NUL or an
+// unpaired surrogate, written or as a character reference, is treated as one that does
+// not parse: such a name would reach another name's file or key once converted.
 #pragma once
 
 #include "util/native_string.h"
@@ -28,6 +30,9 @@ struct PrefsArguments {
     NativeString persist;
     NativeString pguid;
 };
+
+// True when document holds a NUL or an unpaired surrogate, as such or as a reference.
+bool holdsUnnamableText(NativeStringView document);
 
 // Reads the fields named in the mask (PrefsField bits); the others stay empty.
 PrefsArguments readPrefsArguments(const NativeString& document, unsigned fields);

@@ -13,10 +13,16 @@
 namespace q7::prefs {
 namespace {
 
+namespace fs = q7::platform;
+
 constexpr char16_t kTag[] = u"PrefsFiles";
 constexpr char16_t kFolderSuffix[] = u"/Zelbo/Vantu";
+// One lock for every file of the folder: writes take milliseconds, and one file stays
+// however many applications write.
+constexpr char kLockName[] = "/.prefs.lock";
+constexpr char kDamagedSuffix[] = ".bad";
 
-const NativeString kPropertyQuery = u"//prefs/property";
+const NativeString kPropertyQuery = u"/prefs/property";
 const NativeString kPrefsRootQuery = u"/prefs";
 const NativeString kEmptyDocument = u"<prefs></prefs>";
 const NativeString kPropertyName = u"property";
@@ -32,12 +38,8 @@ bool prefsFolder(NativeString& folder) {
     return true;
 }
 
-// Loads the file into parser; false when it is missing or does not parse. A missing file
-// is the usual case and is not worth the wrapper's load warning, so the read comes first
-// (no separate existence check).
-bool openPrefsFile(XMLParser& parser, const NativeString& path, const std::string& path8) {
-    std::string bytes;
-    return q7::platform::readFile(path8, bytes) && parser.initWithXMLBytes(bytes, path);
+bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const NativeString& path) {
+    return parser.initWithXMLBytes(bytes, path) && parser.nodeExistsXQuery(kPrefsRootQuery);
 }
 
 // Calls visit(element, key, text) for every property in document order until it returns
@@ -62,38 +64,62 @@ bool forEachProperty(XMLParser& parser, bool withText, Visit&& visit) {
     return true;
 }
 
-// The file of one write: its path, its folder made, and the advisory lock held for the
-// whole read-modify-write.
+// One write of a file: its path, its folder made private, the folder's lock held for the
+// whole read-modify-write, left-over temporary files gone, and the current content read.
 class FileWrite {
   public:
     FileWrite(const NativeString& appID, const NativeString& owner) {
         if (!prefsFilePath(appID, owner, path_) || !Utilities::wideToMultiByte(path_, path8_))
             return;
-        if (!q7::platform::createDirectories(q7::platform::parentPath(path8_)))
+        const std::string folder = fs::parentPath(path8_);
+        if (fs::privateFolder(folder, true) != fs::FolderResult::kReady)
             return;
-        lock_.emplace(path8_);
-        ready_ = lock_->held();
+        lock_.emplace(folder + kLockName, kLockWait);
+        if (!lock_->held()) {
+            q7::print::warnW(fileLogger(), kTag, u"Timed out waiting for the lock of %s",
+                             path_.c_str());
+            return;
+        }
+        fs::removeStaleTemporaries(path8_);
+        switch (fs::readOwnFile(path8_, bytes_)) {
+            case fs::ReadResult::kMissing:
+                ready_ = true;
+                break;
+            case fs::ReadResult::kRead:
+                parsed_ = isPrefsDocument(current_, bytes_, path_);
+                damaged_ = !parsed_;
+                ready_ = true;
+                break;
+            case fs::ReadResult::kRefused:
+                q7::print::warnW(fileLogger(), kTag, u"Cannot read %s; it is not replaced",
+                                 path_.c_str());
+                break;
+        }
     }
 
     bool ready() const { return ready_; }
     const NativeString& path() const { return path_; }
-    const std::string& path8() const { return path8_; }
+    // The file's preferences document, or null when it is missing or damaged.
+    XMLParser* current() { return parsed_ ? &current_ : nullptr; }
+
+    // Writes document over the file; a damaged file's bytes are kept first, and when they
+    // cannot be, the file stays as it is.
+    bool save(XMLParser& document) {
+        if (damaged_ && !fs::writeFileAtomically(path8_ + kDamagedSuffix, bytes_))
+            return false;
+        return document.saveXMLToFile(path_);
+    }
 
   private:
     NativeString path_;
     std::string path8_;
-    std::optional<q7::platform::FileLock> lock_;
+    std::optional<fs::FileLock> lock_;
+    std::string bytes_;
+    XMLParser current_;
+    bool parsed_ = false;
+    bool damaged_ = false;
     bool ready_ = false;
 };
-
-// The file's document for an edit, or the empty document when the file is missing, does
-// not parse or is not a preferences document.
-void openForEdit(XMLParser& parser, const FileWrite& file) {
-    if (openPrefsFile(parser, file.path(), file.path8()) &&
-        parser.nodeExistsXQuery(kPrefsRootQuery))
-        return;
-    parser.initWithXMLString(kEmptyDocument);
-}
 
 bool appendProperty(XMLParser& parser, const XmlElement& root, const NativeString& key,
                     const NativeString& value) {
@@ -109,8 +135,12 @@ bool isFileNameComponent(NativeStringView text) {
     return text.find_first_of(NativeStringView(u"/\\\0", 3)) == NativeStringView::npos;
 }
 
+bool isOwnerName(NativeStringView text) {
+    return isFileNameComponent(text) && text.find(u'.') == NativeStringView::npos;
+}
+
 bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeString& path) {
-    if (!isFileNameComponent(appID) || !isFileNameComponent(owner))
+    if (!isFileNameComponent(appID) || !isOwnerName(owner))
         return false;
     NativeString folder;
     if (!prefsFolder(folder))
@@ -129,7 +159,8 @@ bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeS
                    std::string& bytes) {
     std::string path8;
     return prefsFilePath(appID, owner, path) && Utilities::wideToMultiByte(path, path8) &&
-           q7::platform::readFile(path8, bytes);
+           fs::privateFolder(fs::parentPath(path8), false) == fs::FolderResult::kReady &&
+           fs::readOwnFile(path8, bytes) == fs::ReadResult::kRead;
 }
 
 XmlNodeList propertyNodes(XMLParser& parser, long& count) {
@@ -141,7 +172,7 @@ bool visitPrefsFile(const NativeString& appID, const NativeString& owner,
     NativeString path;
     std::string bytes;
     XMLParser parser;
-    if (!readPrefsFile(appID, owner, path, bytes) || !parser.initWithXMLBytes(bytes, path))
+    if (!readPrefsFile(appID, owner, path, bytes) || !isPrefsDocument(parser, bytes, path))
         return false;
     return forEachProperty(parser, true,
                            [&](const XmlElement&, NativeString& key, NativeString& text) {
@@ -158,48 +189,63 @@ bool loadPrefsFile(const NativeString& appID, const NativeString& owner, PrefsMa
 
 bool writePrefsProperty(const NativeString& appID, const NativeString& owner,
                         const NativeString& key, const NativeString& value) {
-    const FileWrite file(appID, owner);
+    FileWrite file(appID, owner);
     if (!file.ready())
         return false;
-    XMLParser parser;
-    openForEdit(parser, file);
-    XmlElement found;
-    forEachProperty(parser, false,
-                    [&](const XmlElement& property, NativeString& candidate, NativeString&) {
-                        if (candidate != key)
-                            return true;
-                        found = property;
-                        return false;
-                    });
-    bool edited = false;
-    if (found) {
-        edited = parser.setNodeText(found, value);
-    } else {
-        XmlElement root;
-        edited = parser.getRootNode(root) && appendProperty(parser, root, key, value);
+    XMLParser fresh;
+    XMLParser* parser = file.current();
+    if (!parser) {
+        if (!fresh.initWithXMLString(kEmptyDocument))
+            return false;
+        parser = &fresh;
     }
-    return edited && parser.saveXMLToFile(file.path());
+    // Every property with the key changes, so that a read, which keeps the last, answers
+    // what was written.
+    bool found = false;
+    bool edited = true;
+    forEachProperty(*parser, false,
+                    [&](const XmlElement& property, NativeString& candidate, NativeString&) {
+                        if (candidate == key) {
+                            found = true;
+                            edited = parser->setNodeText(property, value) && edited;
+                        }
+                        return true;
+                    });
+    if (!found) {
+        XmlElement root;
+        edited = parser->getRootNode(root) && appendProperty(*parser, root, key, value);
+    }
+    return edited && file.save(*parser);
 }
 
-bool writePrefsFile(const NativeString& appID, const NativeString& owner, const PrefsMap& map) {
-    const FileWrite file(appID, owner);
+bool writePrefsFile(const NativeString& appID, const NativeString& owner, const PrefsEdit& edit) {
+    FileWrite file(appID, owner);
     if (!file.ready())
         return false;
     q7::print::traceW(fileLogger(), kTag, u"filePath - %s", file.path().c_str());
 
     PrefsMap merged;
-    {
-        XMLParser current;
-        if (openPrefsFile(current, file.path(), file.path8()) &&
-            current.nodeExistsXQuery(kPrefsRootQuery)) {
-            forEachProperty(current, true,
-                            [&](const XmlElement&, NativeString& key, NativeString& text) {
-                                merged.insert_or_assign(std::move(key), std::move(text));
-                                return true;
-                            });
-        }
+    bool changed = false;
+    if (XMLParser* current = file.current()) {
+        forEachProperty(*current, true,
+                        [&](const XmlElement&, NativeString& key, NativeString& text) {
+                            merged.insert_or_assign(std::move(key), std::move(text));
+                            return true;
+                        });
     }
-    for (const auto& [key, value] : map) merged.insert_or_assign(key, value);
+    for (const auto& [key, value] : edit.set) {
+        auto [it, added] = merged.try_emplace(key, value);
+        if (!added && it->second != value) {
+            it->second = value;
+            changed = true;
+        }
+        changed = changed || added;
+    }
+    for (const auto& [key, value] : edit.addIfMissing)
+        changed = merged.try_emplace(key, value).second || changed;
+    for (const NativeString& key : edit.remove) changed = merged.erase(key) != 0 || changed;
+    if (!changed)
+        return true;
 
     XMLParser parser;
     XmlElement root;
@@ -209,7 +255,13 @@ bool writePrefsFile(const NativeString& appID, const NativeString& owner, const 
         if (!appendProperty(parser, root, key, value))
             return false;
     }
-    return parser.saveXMLToFile(file.path());
+    return file.save(parser);
+}
+
+bool writePrefsFile(const NativeString& appID, const NativeString& owner, const PrefsMap& map) {
+    PrefsEdit edit;
+    edit.set = map;
+    return writePrefsFile(appID, owner, edit);
 }
 
 }  // namespace q7::prefs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "prefs/name_text.h"
 #include "prefs/prefs_files.h"
 #include "util/utf.h"
 #include "xml/node_text.h"
@@ -10,27 +11,10 @@
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {
-namespace {
-
-bool isHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-}  // namespace
-
 bool snapshotKey(NativeStringView key, std::string& key8) {
-    for (size_t i = 0; i < key.size(); ++i) {
-        const char16_t c = key[i];
-        if (c == 0 || isLowSurrogate(c))
+    for (size_t i = 0, n; i < key.size(); i += n) {
+        if ((n = nameCharacterAt(key, i)) == 0)
             return false;
-        if (isHighSurrogate(c)) {
-            if (i + 1 == key.size() || !isLowSurrogate(key[i + 1]))
-                return false;
-            ++i;
-        }
     }
     return q7::utf::toUtf8(key, key8);
 }
@@ -85,13 +69,19 @@ void PrefsSnapshot::sortAndMerge() {
     entries_.resize(kept);
 }
 
-bool PrefsSnapshot::find(std::string_view key8, NativeString& value) const {
+size_t PrefsSnapshot::indexOf(std::string_view key8) const {
     const auto it =
         std::lower_bound(entries_.begin(), entries_.end(), key8,
                          [](const Entry& entry, std::string_view key) { return entry.key < key; });
-    if (it == entries_.end() || it->key != key8)
+    return it == entries_.end() || it->key != key8 ? entries_.size()
+                                                   : static_cast<size_t>(it - entries_.begin());
+}
+
+bool PrefsSnapshot::find(std::string_view key8, NativeString& value) const {
+    const size_t index = indexOf(key8);
+    if (index == entries_.size())
         return false;
-    valueAt(static_cast<size_t>(it - entries_.begin()), value);
+    valueAt(index, value);
     return true;
 }
 
@@ -112,7 +102,11 @@ bool PrefsSnapshot::sameEntries(const PrefsSnapshot& other) const {
 
 void PrefsSnapshot::valueAt(size_t index, NativeString& value) const {
     std::string scratch;
-    q7::xml::assignNative(q7::xml::stringValue(entries_[index].node, scratch), value);
+    q7::xml::assignNative(valueAt(index, scratch), value);
+}
+
+std::string_view PrefsSnapshot::valueAt(size_t index, std::string& scratch) const {
+    return q7::xml::stringValue(entries_[index].node, scratch);
 }
 
 }  // namespace q7::prefs

@@ -41,9 +41,14 @@ class PrefsSnapshot {
     // The value of the property with key key8; false (value untouched) when there is none.
     bool find(std::string_view key8, NativeString& value) const;
 
-    // The index-th property in key order: its UTF-8 key, and its value.
+    // The position of the property with key key8 in key order; size() when there is none.
+    size_t indexOf(std::string_view key8) const;
+
+    // The index-th property in key order: its UTF-8 key, and its value (as UTF-16, or as
+    // UTF-8 valid while scratch and the snapshot are unchanged).
     std::string_view keyAt(size_t index) const { return entries_[index].key; }
     void valueAt(size_t index, NativeString& value) const;
+    std::string_view valueAt(size_t index, std::string& scratch) const;
 
   private:
     struct Entry {

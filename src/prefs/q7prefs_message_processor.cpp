@@ -90,7 +90,10 @@ MessageResult& handleSetPersonGuid(ProcessMessageManager&, MessageResult& result
     using namespace q7::prefs;
     const PrefsArguments args = readPrefsArguments(arguments, kFieldPguid);
     PrefCacheManager* manager = PrefCacheManager::instance();
-    if (args.pguid.empty() || !manager)
+    // A person's name is part of its file names: it may not name the global owner, and a
+    // dot would let "<app>.<person>" spell another application's file.
+    if (args.pguid.empty() || args.pguid.find(u'.') != NativeString::npos ||
+        args.pguid == PrefCacheManager::kGlobalOwner || !manager)
         return answerStatic(result, kAnswerFailure);
     manager->setPersonGuid(args.pguid);
     return answerStatic(result, kAnswerSuccess);

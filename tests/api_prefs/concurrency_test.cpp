@@ -1,6 +1,8 @@
 // Several host threads, and several processes, on the same preferences: nothing
 // acknowledged is lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +133,50 @@ TEST(Concurrency, TwoProcessesWritingOneFileLoseNothing) {
             ASSERT_EQ(PrefsClient::get(u"Both", key, kGlobal), u"value " + key);
         }
     }
+}
+
+// Another process holds the folder's lock and does not let go: a write gives up after its
+// bounded wait, answers Failure and leaves the file as it was; once the lock is free,
+// writes work again.
+TEST(Concurrency, ALockHeldElsewhereFailsTheWriteInsteadOfWaitingForever) {
+    q7test::ThrowawayHome home;
+    const std::string file = q7test::prefsFile(home, "A", "default");
+    const std::string before = "<prefs><property key=\"k\">before</property></prefs>";
+    ASSERT_TRUE(q7test::writeText(file, before));
+    int held[2];
+    int release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(held[0]);
+        ::close(release[1]);
+        const int fd =
+            ::open((home.prefsFolder() + "/.prefs.lock").c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(held[1], "x", 1) != 1)
+            ::_exit(2);
+        char byte;
+        ::_exit(::read(release[0], &byte, 1) >= 0 ? 0 : 3);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    char byte;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    {
+        PrefsClient client;
+        EXPECT_EQ(PrefsClient::set(u"A", u"k", u"changed", kGlobal), u"Failure");
+        PrefsClient::set(u"A", u"n", u"new", {{u"persist", u"false"}, {u"global", u"true"}});
+        EXPECT_EQ(PrefsClient::save(u"A", true), u"Failure");
+        EXPECT_EQ(q7test::readText(file), before);
+        ::close(release[1]);
+        EXPECT_EQ(q7test::waitForChild(pid), 0);
+        EXPECT_EQ(PrefsClient::save(u"A", true), u"Success");
+    }
+    PrefsClient client;
+    EXPECT_EQ(PrefsClient::get(u"A", u"k", kGlobal), u"changed");
+    EXPECT_EQ(PrefsClient::get(u"A", u"n", kGlobal), u"new");
+    ::close(held[0]);
 }
 
 }  // namespace

@@ -74,6 +74,53 @@ TEST_F(Messages, MissingRequiredArgumentsAnswerFailure) {
     EXPECT_FALSE(q7test::exists(home.prefsFolder()));
 }
 
+// Texts that would reach another name's file or key once converted (a NUL cuts a name,
+// an unpaired surrogate becomes U+FFFD) and person names that would spell the global file
+// or another application's file are refused.
+TEST_F(Messages, NamesThatCouldReachAnotherNameAnswerFailure) {
+    ASSERT_EQ(PrefsClient::set(u"A", u"\uFFFD", u"replacement", kGlobal), u"Success");
+    const std::u16string lone(1, char16_t(0xD800));
+    const std::u16string low(1, char16_t(0xDC00));
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"GetValue", u"<q7prefs><appID>a&#0;b</appID><key>k</key></q7prefs>"},
+        {u"SetValue",
+         u"<q7prefs><appID>a&#0;b</appID><key>k</key><value>v</value>"
+         u"<global>true</global></q7prefs>"},
+        {u"SetValue",
+         u"<q7prefs><appID>A</appID><key>k&#x0;</key><value>v</value>"
+         u"<global>true</global></q7prefs>"},
+        {u"SetValue", u"<q7prefs><appID>A</appID><key>" + lone +
+                          u"</key><value>v</value>"
+                          u"<global>true</global></q7prefs>"},
+        {u"SetValue",
+         u"<q7prefs><appID>A</appID><key>&#xD800;</key><value>v</value>"
+         u"<global>true</global></q7prefs>"},
+        {u"SetValue", u"<q7prefs><appID>A</appID><key>k</key><value>v" + low +
+                          u"</value>"
+                          u"<global>true</global></q7prefs>"},
+        {u"GetValue",
+         u"<q7prefs><appID>A</appID><key>&#56320;</key><global>true</global>"
+         u"</q7prefs>"},
+        {u"Save", u"<q7prefs><appID>A&#0;</appID><global>true</global></q7prefs>"},
+        {u"ClearPrefCache", u"<q7prefs><appID>A&#0;</appID></q7prefs>"},
+        {u"SetPersonGuid", q7prefs({{u"pguid", u"default"}})},
+        {u"SetPersonGuid", q7prefs({{u"pguid", u"x.default"}})},
+        {u"SetPersonGuid", q7prefs({{u"pguid", u"."}})},
+        {u"SetPersonGuid", u"<q7prefs><pguid>G&#0;</pguid></q7prefs>"},
+    };
+    for (const auto& [method, arguments] : cases) {
+        EXPECT_EQ(PrefsClient::send(method, arguments).text, u"Failure")
+            << std::string(arguments.begin(), arguments.end());
+    }
+    // No person was taken: a person write still waits.
+    EXPECT_EQ(PrefsClient::set(u"Ma", u"k", u"v"), u"Failure");
+    PrefsClient::clear(u"A");
+    EXPECT_EQ(PrefsClient::get(u"A", u"\uFFFD", kGlobal), u"replacement");
+    EXPECT_EQ(PrefsClient::get(u"A", u"k", {{u"default", u"none"}, {u"global", u"true"}}), u"none");
+    EXPECT_FALSE(q7test::exists(prefsFile(home, "a", "default")));
+    EXPECT_FALSE(q7test::exists(prefsFile(home, "Ma.x", "default")));
+}
+
 TEST_F(Messages, FixedAnswersAreStaticAndValuesAreAllocated) {
     const auto set = PrefsClient::send(
         u"SetValue",

@@ -9,6 +9,7 @@
 #include "prefs/pref_cache_manager.h"
 #include "prefs/recording_store.h"
 #include "support/test_env.h"
+#include "util/utf.h"
 
 namespace {
 
@@ -55,13 +56,12 @@ TEST_F(Precedence, TheEarliestLoadOfASharedKeyWins) {
     EXPECT_EQ(get(u"shared", false), u"global");
     EXPECT_EQ(get(u"shared", true), u"global");
 
-    // Save writes what the cache answers: every key of both loads, the earliest winning,
-    // also for a key never asked for.
+    // Values only read are not Save's to write: the person's file keeps its own.
     EXPECT_EQ(manager.save(u"App", false), 1);
-    EXPECT_TRUE(fileHas("G", "<property key=\"both\">global</property>"));
-    EXPECT_TRUE(fileHas("G", "<property key=\"shared\">global</property>"));
-    EXPECT_TRUE(fileHas("G", "<property key=\"gonly\">g</property>"));
+    EXPECT_TRUE(fileHas("G", "<property key=\"both\">person</property>"));
+    EXPECT_TRUE(fileHas("G", "<property key=\"shared\">person</property>"));
     EXPECT_TRUE(fileHas("G", "<property key=\"ponly\">p</property>"));
+    EXPECT_FALSE(fileHas("G", "gonly"));
 }
 
 TEST_F(Precedence, ASetValueOutranksEveryLoad) {
@@ -108,8 +108,9 @@ TEST_F(Precedence, RepeatedLoadsKeepTheirOrder) {
     EXPECT_EQ(get(u"a"), u"1");
     EXPECT_EQ(get(u"x"), u"<default>");
     EXPECT_EQ(manager.save(u"App", true), 1);
+    // The value answered from the first load is not written over the file's newer one.
     const std::string saved = q7test::readText(file("default"));
-    EXPECT_NE(saved.find("<property key=\"a\">1</property>"), std::string::npos);
+    EXPECT_NE(saved.find("<property key=\"a\">2</property>"), std::string::npos);
     EXPECT_NE(saved.find("<property key=\"x\">&lt;default&gt;</property>"), std::string::npos);
     EXPECT_NE(saved.find("<property key=\"z\">new</property>"), std::string::npos);
 }
@@ -120,6 +121,8 @@ TEST_F(Precedence, TheFilesLastDuplicateIsAnsweredAndSaved) {
               "<property key=\"d\">last</property>");
     EXPECT_EQ(get(u"a"), u"1");
     EXPECT_EQ(get(u"d"), u"last");
+    // A rewrite keeps one property per key, the one reads answer.
+    manager.setValue(u"App", u"n", u"new", false, false, true);
     EXPECT_EQ(manager.save(u"App", true), 1);
     EXPECT_TRUE(fileHas("default", "<property key=\"d\">last</property>"));
     EXPECT_FALSE(fileHas("default", ">first<"));
@@ -139,6 +142,116 @@ TEST_F(Precedence, SaveMergesLoadsWithSetAndEncryptedEntries) {
     EXPECT_TRUE(fileHas("default", "<property key=\"c\">3</property>"));
     ASSERT_EQ(store.writes.size(), 1u);
     EXPECT_EQ(store.writes[0].entries, (std::vector<SecureEntry>{{"default.s", "secret"}}));
+    // Now in the store, the key leaves the clear file: a clear copy would answer later.
+    EXPECT_FALSE(fileHas("default", "key=\"s\""));
+}
+
+TEST_F(Precedence, AnEncryptedKeyLeavesTheClearFileOnlyOnceTheStoreHasIt) {
+    struct Case {
+        const char* name;
+        q7::prefs::SecureStatus store;
+        bool clearCopyStays;
+    };
+    const Case cases[] = {
+        {"store written", q7::prefs::SecureStatus::kOk, false},
+        {"store failed", q7::prefs::SecureStatus::kFailed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("default",
+                  "<property key=\"secret\">old-clear</property>"
+                  "<property key=\"other\">o</property>");
+        manager.clearPrefCache(u"App", true);
+        store.writeStatus = c.store;
+        EXPECT_EQ(get(u"other"), u"o");
+        manager.setValue(u"App", u"secret", u"new", true, false, true);
+        EXPECT_EQ(manager.save(u"App", true), c.store == q7::prefs::SecureStatus::kOk ? 1 : -1);
+        EXPECT_EQ(fileHas("default", "old-clear"), c.clearCopyStays);
+        EXPECT_TRUE(fileHas("default", "<property key=\"other\">o</property>"));
+    }
+}
+
+// Another process changes the file between this process's reads and its Save: Save writes
+// what this process set, and defaults only where the file still lacks the key; a value it
+// only read never goes back over the file's current one.
+TEST_F(Precedence, SaveNeverWritesReadValuesOverNewerOnes) {
+    struct Case {
+        const char* key;
+        const char* before;  // in the file when this process reads; null: absent
+        const char* mine;    // set here (not persisted); null: only read
+        const char* theirs;  // set by the other process afterwards; null: untouched
+        const char* saved;   // in the file after Save
+    };
+    const Case cases[] = {
+        {"read", "v1", nullptr, "v2", "v2"},
+        {"readUntouched", "v1", nullptr, nullptr, "v1"},
+        {"set", "v1", "mine", "v2", "mine"},
+        {"defaulted", nullptr, nullptr, "v2", "v2"},
+        {"defaultedUntouched", nullptr, nullptr, nullptr, "<default>"},
+    };
+    std::string body;
+    for (const Case& c : cases) {
+        if (c.before)
+            body += std::string("<property key=\"") + c.key + "\">" + c.before + "</property>";
+    }
+    writeFile("default", body);
+    for (const Case& c : cases) {
+        get(q7::utf::toNative(c.key));
+        if (c.mine)
+            manager.setValue(u"App", q7::utf::toNative(c.key), q7::utf::toNative(c.mine), false,
+                             false, true);
+    }
+    PrefCacheManager other{store};
+    for (const Case& c : cases) {
+        if (c.theirs) {
+            ASSERT_EQ(other.setValue(u"App", q7::utf::toNative(c.key), q7::utf::toNative(c.theirs),
+                                     false, true, true),
+                      1);
+        }
+    }
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string saved = c.saved == std::string("<default>") ? "&lt;default&gt;" : c.saved;
+        EXPECT_TRUE(fileHas(
+            "default", std::string("<property key=\"") + c.key + "\">" + saved + "</property>"));
+    }
+    // A second Save owes nothing: it does not write the saved values over newer ones.
+    ASSERT_EQ(other.setValue(u"App", u"set", u"v3", false, true, true), 1);
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    EXPECT_TRUE(fileHas("default", "<property key=\"set\">v3</property>"));
+}
+
+// The cache is shared by both owners, so a value set once is owed to each owner's file,
+// and written to each once: a later Save does not put it back over a newer value.
+TEST_F(Precedence, ASetValueIsOwedToEachOwnersFileOnce) {
+    manager.setPersonGuid(u"G");
+    manager.setValue(u"App", u"k", u"mine", false, false, true);
+    EXPECT_EQ(manager.save(u"App", false), 1);
+    EXPECT_TRUE(fileHas("G", "<property key=\"k\">mine</property>"));
+    writeFile("G", "<property key=\"k\">newer</property>");
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    EXPECT_TRUE(fileHas("default", "<property key=\"k\">mine</property>"));
+    EXPECT_EQ(manager.save(u"App", false), 1);
+    EXPECT_TRUE(fileHas("G", "<property key=\"k\">newer</property>"));
+}
+
+// Reading keys the file lacks while it keeps changing reloads it each time; the answers
+// keep their precedence and the file's loads do not pile up.
+TEST_F(Precedence, ReloadsOfAChangingFileKeepTheFirstAnswers) {
+    writeFile("default", "<property key=\"a\">1</property><property key=\"b\">1</property>");
+    EXPECT_EQ(get(u"a"), u"1");
+    PrefCacheManager other{store};
+    for (int i = 0; i < 50; ++i) {
+        const std::u16string n = q7::utf::toNative(std::to_string(i));
+        ASSERT_EQ(other.setValue(u"App", u"new" + n, n, false, true, true), 1);
+        ASSERT_EQ(other.setValue(u"App", u"b", n, false, true, true), 1);
+        EXPECT_EQ(get(u"missing" + n), u"<default>");
+        EXPECT_EQ(get(u"new" + n), n);
+    }
+    // "b", never asked for, keeps the value of the first load.
+    EXPECT_EQ(get(u"a"), u"1");
+    EXPECT_EQ(get(u"b"), u"1");
 }
 
 TEST_F(Precedence, AnEncryptedRequestForALoadedKeyIsAnsweredFromTheFile) {

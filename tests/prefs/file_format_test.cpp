@@ -13,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include "prefs/killed_writer.h"
 #include "prefs/pref_cache_manager.h"
 #include "prefs/prefs_files.h"
 #include "support/test_env.h"
@@ -117,27 +118,11 @@ TEST(FileFormat, AWriterKilledMidRewriteLeavesTheOldOrTheNewFile) {
     const std::string path = fileOf(home, "Big");
 
     for (int attempt = 0; attempt < 6; ++attempt) {
-        int started[2];
-        ASSERT_EQ(::pipe(started), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(started[0]);
-            for (int round = 1;; ++round) {
-                q7::prefs::writePrefsFile(u"Big", u"default", versions[round % 2]);
-                if (round == 1 && ::write(started[1], "x", 1) != 1)
-                    ::_exit(3);
-            }
-        }
-        ::close(started[1]);
-        char byte;
-        ASSERT_EQ(::read(started[0], &byte, 1), 1);
-        ::close(started[0]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 + attempt * 7));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(q7test::killWhileLooping(
+            [&](int round) {
+                q7::prefs::writePrefsFile(u"Big", u"default", versions[(round + 1) % 2]);
+            },
+            3 + attempt * 7));
 
         const std::vector<Property> properties = parseWithPugixml(path);
         ASSERT_EQ(properties.size(), static_cast<size_t>(kProperties));

@@ -17,15 +17,29 @@ std::string fixture(const std::string& name) {
 }
 
 TEST(PrefsFiles, FileNameComponents) {
-    const std::pair<std::u16string, bool> cases[] = {
-        {u"", true},     {u"App", true},   {u"..", true}, {u"My App.v2 'q' \"d\" ünï", true},
-        {u"a/b", false}, {u"a\\b", false}, {u"/", false}, {std::u16string(u"a\0b", 3), false},
+    struct Case {
+        std::u16string name;
+        bool app;    // valid as an application identifier
+        bool owner;  // valid as an owner: no dot, so "<app>.<owner>" names one pair only
     };
-    for (const auto& [name, valid] : cases) {
-        EXPECT_EQ(q7::prefs::isFileNameComponent(name), valid);
+    const Case cases[] = {
+        {u"", true, true},
+        {u"App", true, true},
+        {u"{6F1C2A9E-3B7D}", true, true},
+        {u"..", true, false},
+        {u"x.default", true, false},
+        {u"My App.v2 'q' \"d\" ünï", true, false},
+        {u"a/b", false, false},
+        {u"a\\b", false, false},
+        {u"/", false, false},
+        {std::u16string(u"a\0b", 3), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(q7::prefs::isFileNameComponent(c.name), c.app);
+        EXPECT_EQ(q7::prefs::isOwnerName(c.name), c.owner);
         std::u16string path = u"unchanged";
-        EXPECT_EQ(q7::prefs::prefsFilePath(name, u"default", path), valid);
-        EXPECT_EQ(q7::prefs::prefsFilePath(u"App", name, path), valid);
+        EXPECT_EQ(q7::prefs::prefsFilePath(c.name, u"default", path), c.app);
+        EXPECT_EQ(q7::prefs::prefsFilePath(u"App", c.name, path), c.owner);
     }
 }
 

@@ -82,10 +82,14 @@ TEST_F(Secure, SaveWritesClearValuesToTheFileAndTheRestThroughOneReference) {
     EXPECT_NE(file.find("key=\"clear\""), std::string::npos);
     EXPECT_EQ(file.find("key=\"a\""), std::string::npos);
 
-    // A failing store fails the Save, but the file is written all the same.
+    // What was saved is not written again; a failing store fails the Save, but the file
+    // is written all the same.
     store.writeStatus = SecureStatus::kFailed;
     manager.setValue(u"App", u"clear", u"changed", false, false, true);
+    manager.setValue(u"App", u"c", u"3", true, false, true);
     EXPECT_EQ(manager.save(u"App", true), -1);
+    ASSERT_EQ(store.writes.size(), 2u);
+    EXPECT_EQ(store.writes[1].entries, (std::vector<SecureEntry>{{"default.c", "3"}}));
     EXPECT_NE(q7test::readText(home.prefsFolder() + "/App.default.prefs").find(">changed<"),
               std::string::npos);
 }

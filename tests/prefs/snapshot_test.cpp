@@ -50,17 +50,22 @@ TEST(Snapshot, TheLastDuplicateWinsInAnyKeyOrder) {
     }
 }
 
-TEST(Snapshot, OnlyPropertiesOfAPrefsElementCount) {
-    const PrefsSnapshot snapshot = loaded(
+TEST(Snapshot, OnlyPropertiesOfAPrefsRootCount) {
+    // Reads and writes agree: a preferences document has `prefs` as its root, and a
+    // `prefs` element further down is not one.
+    const PrefsSnapshot nested = loaded(
         "<root><property key=\"stray\">no</property>"
-        "<group><prefs><property key=\"nested\">yes</property>"
-        "<other key=\"other\">no</other></prefs></group>"
-        "<prefs><property>keyless</property></prefs></root>");
-    EXPECT_EQ(valueOf(snapshot, "stray"), u"<absent>");
-    EXPECT_EQ(valueOf(snapshot, "other"), u"<absent>");
-    EXPECT_EQ(valueOf(snapshot, "nested"), u"yes");
+        "<group><prefs><property key=\"nested\">no</property></prefs></group></root>");
+    EXPECT_TRUE(nested.empty());
+    const PrefsSnapshot root = loaded(
+        "<prefs><property key=\"top\">yes</property>"
+        "<group><property key=\"deeper\">no</property></group>"
+        "<other key=\"other\">no</other><property>keyless</property></prefs>");
+    EXPECT_EQ(valueOf(root, "top"), u"yes");
+    EXPECT_EQ(valueOf(root, "deeper"), u"<absent>");
+    EXPECT_EQ(valueOf(root, "other"), u"<absent>");
     // A property without a key has the empty key.
-    EXPECT_EQ(valueOf(snapshot, ""), u"keyless");
+    EXPECT_EQ(valueOf(root, ""), u"keyless");
 }
 
 TEST(Snapshot, ValuesAreTheWholeTextOfTheProperty) {
