@@ -54,8 +54,10 @@ TEST_F(BusyTest, OpeningALockedStoreAnswersBusyAndLeavesTheFile) {
     EXPECT_EQ(status, kVldErrBusy);
     EXPECT_GE(elapsed, kAllRuns - std::chrono::milliseconds(200));
     EXPECT_FALSE(ref->connection);
-    EXPECT_TRUE(logged("Error could not executeGeneralSQLQuery. error :5 errorMsg: database is locked"));
-    EXPECT_TRUE(logged("Sql Query Failed select count(*) from sqlite_master where name='vlt_data'."));
+    EXPECT_TRUE(
+        logged("Error could not executeGeneralSQLQuery. error :5 errorMsg: database is locked"));
+    EXPECT_TRUE(
+        logged("Sql Query Failed select count(*) from sqlite_master where name='vlt_data'."));
     holder.release();
     expectStoreIntact(before);
 }
@@ -71,11 +73,12 @@ TEST_F(BusyTest, WritingAndReadingALockedStoreAnswerBusy) {
     EXPECT_EQ(vld_setValueWithFields(ref.get(), "VRMT", "app", "default.k", "lost"), kVldErrBusy);
     EXPECT_GE(Clock::now() - start, kAllRuns - std::chrono::milliseconds(200));
     VltRecordList records;
-    EXPECT_EQ(vld_getRecordsWithFields(ref.get(), {"value"}, "VRMT", "app", "default.k", records,
-                                       true),
-              kVldErrBusy);
+    EXPECT_EQ(
+        vld_getRecordsWithFields(ref.get(), {"value"}, "VRMT", "app", "default.k", records, true),
+        kVldErrBusy);
     EXPECT_TRUE(records.empty());
-    EXPECT_TRUE(logged("Failed in setting value for key in vld_setValueWithFields with error as : 14"));
+    EXPECT_TRUE(
+        logged("Failed in setting value for key in vld_setValueWithFields with error as : 14"));
     holder.release();
     expectStoreIntact(before);
     // The connection is usable again once the other process lets go.

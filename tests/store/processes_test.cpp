@@ -15,9 +15,8 @@ class ConnectionHolder : public Holder {
               VltStatus status = -1;
               static RefPtr ref;  // lives until the child ends
               ref = openAt(path, &status);
-              return status == kVldOk &&
-                     vld_setValueWithFields(ref.get(), "VRMT", "app", "default.held", value) ==
-                         kVldOk;
+              return status == kVldOk && vld_setValueWithFields(ref.get(), "VRMT", "app",
+                                                                "default.held", value) == kVldOk;
           }) {}
 };
 
@@ -37,8 +36,9 @@ TEST_F(StoreTest, HeldStoreTakesThePendingPathAndKeepsTheOtherProcessValue) {
     EXPECT_TRUE(ref->recreatePending);
     EXPECT_FALSE(ref->connection);
     EXPECT_FALSE(q7test::exists(store() + ".bad"));
-    EXPECT_TRUE(logged("Deletion of corrup vlt.db file failed in vld_tryDBDeleteRecreate - there "
-                       "might be other open handles"));
+    EXPECT_TRUE(
+        logged("Deletion of corrup vlt.db file failed in vld_tryDBDeleteRecreate - there "
+               "might be other open handles"));
 
     // The next use reopens the old file and probes it.
     EXPECT_EQ(vld_consumeRecreatedDB(ref.get()), kVldOk);

@@ -30,8 +30,9 @@ TEST_F(RecordsTest, TriggersMirrorInsertReplaceAndDelete) {
     EXPECT_EQ(shell(store(), "SELECT value FROM vlt_data_v2; SELECT value FROM vlt_data;"),
               "first\nfirst");
     ASSERT_EQ(vld_setValueWithFields(ref.get(), "VRMT", "app", "default.k", "second"), kVldOk);
-    EXPECT_EQ(shell(store(), "SELECT count(*), value FROM vlt_data_v2; "
-                             "SELECT count(*), value FROM vlt_data;"),
+    EXPECT_EQ(shell(store(),
+                    "SELECT count(*), value FROM vlt_data_v2; "
+                    "SELECT count(*), value FROM vlt_data;"),
               "1|second\n1|second");
     ASSERT_EQ(vld_deleteRecordWithFields(ref.get(), "VRMT", "app", "default.k"), kVldOk);
     EXPECT_EQ(both("1"), "0\n0");
@@ -65,13 +66,15 @@ TEST_F(RecordsTest, AwkwardTextsInEveryFieldStayExactAndSelectOnlyTheirRow) {
               std::to_string(cases.size() + 1) + "\n" + std::to_string(cases.size() + 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(values(ref.get(), c.domain, c.subDomain, c.key), std::vector<std::string>{c.value});
+        EXPECT_EQ(values(ref.get(), c.domain, c.subDomain, c.key),
+                  std::vector<std::string>{c.value});
         EXPECT_EQ(values(ref.get(), c.domain, c.subDomain, c.key, false),
                   std::vector<std::string>{c.value});
     }
     // The shell sees the same bytes (hex avoids any quoting of its own).
-    EXPECT_EQ(shell(store(), "SELECT hex(value) FROM vlt_data_v2 WHERE key LIKE 'default.%'"
-                             " AND subDomain LIKE 'Z%';"),
+    EXPECT_EQ(shell(store(),
+                    "SELECT hex(value) FROM vlt_data_v2 WHERE key LIKE 'default.%'"
+                    " AND subDomain LIKE 'Z%';"),
               "76C3A472646520E29C9320F09D849E");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,14 +107,10 @@ TEST_F(RecordsTest, RowConditionUsesTheNonEmptyFieldsAndChoosesTheTable) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"", "", "", true, {"1", "2", "3"}},
-        {"", "", "", false, {"1", "2", "3", "4"}},
-        {"VRMT", "", "", true, {"1", "2"}},
-        {"", "a", "", true, {"1", "3"}},
-        {"", "", "k1", true, {"1", "2"}},
-        {"VRMT", "a", "", false, {"1", "4"}},
-        {"VRMT", "a", "old", true, {}},
-        {"VRMT", "a", "old", false, {"4"}},
+        {"", "", "", true, {"1", "2", "3"}}, {"", "", "", false, {"1", "2", "3", "4"}},
+        {"VRMT", "", "", true, {"1", "2"}},  {"", "a", "", true, {"1", "3"}},
+        {"", "", "k1", true, {"1", "2"}},    {"VRMT", "a", "", false, {"1", "4"}},
+        {"VRMT", "a", "old", true, {}},      {"VRMT", "a", "old", false, {"4"}},
         {"XX", "a", "k2", true, {"3"}},
     };
     for (const Case& c : cases) {
@@ -126,9 +125,9 @@ TEST_F(RecordsTest, ReadsAppendWholeRecordsAndNeverClearTheList) {
     ASSERT_EQ(vld_setValueWithFields(ref.get(), "VRMT", "app", "default.k", "v"), kVldOk);
     VltRecordList records(1);
     records[0].key = "earlier";
-    ASSERT_EQ(vld_getRecordsWithFields(ref.get(), {"value"}, "VRMT", "app", "default.k", records,
-                                       true),
-              kVldOk);
+    ASSERT_EQ(
+        vld_getRecordsWithFields(ref.get(), {"value"}, "VRMT", "app", "default.k", records, true),
+        kVldOk);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].key, "earlier");
     EXPECT_EQ(records[1].domain, "VRMT");

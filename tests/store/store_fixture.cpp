@@ -11,11 +11,11 @@ namespace q7storetest {
 
 std::string shell(const std::string& db, const std::string& sql) {
     static int counter = 0;
-    const std::string base = db + ".shell" + std::to_string(::getpid()) + "_" +
-                             std::to_string(counter++);
+    const std::string base =
+        db + ".shell" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     q7test::writeText(base + ".sql", sql + "\n");
-    const std::string command = "sqlite3 -batch '" + db + "' < '" + base + ".sql' > '" + base +
-                                ".out' 2>&1";
+    const std::string command =
+        "sqlite3 -batch '" + db + "' < '" + base + ".sql' > '" + base + ".out' 2>&1";
     const int rc = std::system(command.c_str());
     std::string out = q7test::readText(base + ".out");
     ::unlink((base + ".sql").c_str());
@@ -51,8 +51,7 @@ RefPtr openAt(const std::string& path, VltStatus* status) {
 }
 
 std::vector<std::string> values(VltRef* ref, const std::string& domain,
-                                const std::string& subDomain, const std::string& key,
-                                bool fromV2) {
+                                const std::string& subDomain, const std::string& key, bool fromV2) {
     VltRecordList records;
     std::vector<std::string> out;
     if (vld_getRecordsWithFields(ref, {"value"}, domain, subDomain, key, records, fromV2) !=
