@@ -1,5 +1,6 @@
 #include "store/store_connection.h"
 
+#include <limits>
 #include <utility>
 
 namespace q7::store {
@@ -60,6 +61,10 @@ BoundStatement::~BoundStatement() {
 }
 
 bool BoundStatement::bind(const std::string& text, int* error) {
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        *error = SQLITE_TOOBIG;
+        return false;
+    }
     const int rc = sqlite3_bind_text(statement_, next_++, text.data(),
                                      static_cast<int>(text.size()), SQLITE_STATIC);
     if (rc != SQLITE_OK)

@@ -66,8 +66,11 @@ VltStatus vld_openSession(VltRef* ref, const char* path) {
     }
     const std::string target = followMigrationLink(path);
     VltStatus status;
-    if (fs::entryKind(target) != fs::EntryKind::kAbsent) {
-        Utilities::setFileAttributesToDefault(target);
+    const fs::EntryKind kind = fs::entryKind(target);
+    if (kind != fs::EntryKind::kAbsent) {
+        // Attributes are reset on the store itself, never through a link.
+        if (kind == fs::EntryKind::kRegular)
+            Utilities::setFileAttributesToDefault(target);
         status = vld_initDbWithPath(ref, target.c_str(), false);
     } else {
         status = vld_initDbWithPath(ref, target.c_str(), true);

@@ -36,16 +36,7 @@ TEST(StatusMapping, EverySqliteCodeHasItsStatus) {
     for (const auto& [code, status] : table) EXPECT_EQ(vld_statusFromSqlite(code), status) << code;
 }
 
-class LayerTest : public StoreTest {
-  protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        VltStatus status = -1;
-        ref = openAt(store(), &status);
-        ASSERT_EQ(status, kVldOk);
-    }
-    RefPtr ref;
-};
+using LayerTest = OpenStoreTest;
 
 TEST_F(LayerTest, GeneralExecutorKeepsTheLastColumnOfTheLastRow) {
     std::string out = "before";

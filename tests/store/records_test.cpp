@@ -10,19 +10,12 @@
 namespace q7storetest {
 namespace {
 
-class RecordsTest : public StoreTest {
+class RecordsTest : public OpenStoreTest {
   protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        VltStatus status = -1;
-        ref = openAt(store(), &status);
-        ASSERT_EQ(status, kVldOk);
-    }
     std::string both(const std::string& where) {
         return shell(store(), "SELECT count(*) FROM vlt_data_v2 WHERE " + where +
                                   "; SELECT count(*) FROM vlt_data WHERE " + where + ";");
     }
-    RefPtr ref;
 };
 
 TEST_F(RecordsTest, TriggersMirrorInsertReplaceAndDelete) {

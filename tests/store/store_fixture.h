@@ -83,4 +83,16 @@ class StoreTest : public ::testing::Test {
     q7test::ThrowawayHome home;
 };
 
+// A StoreTest with a reference open on a new store.
+class OpenStoreTest : public StoreTest {
+  protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        VltStatus status = -1;
+        ref = openAt(store(), &status);
+        ASSERT_EQ(status, kVldOk);
+    }
+    RefPtr ref;
+};
+
 }  // namespace q7storetest
