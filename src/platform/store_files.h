@@ -13,7 +13,8 @@ namespace q7::platform {
 
 enum class EntryKind { kAbsent, kRegular, kLink, kFolder, kOther, kUnknown };
 
-EntryKind entryKind(const std::string& path);
+// With mode, also the permission bits of what is there.
+EntryKind entryKind(const std::string& path, unsigned* mode = nullptr);
 
 // The text of the link at path; false when path is no link.
 bool linkTarget(const std::string& path, std::string& out);

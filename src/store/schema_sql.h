@@ -38,6 +38,10 @@ inline constexpr char kBeginCreateDb[] = "BEGIN TRANSACTION \"CREATE DB\"";
 inline constexpr char kRollbackCreateDb[] = "ROLLBACK TRANSACTION \"CREATE DB\"";
 inline constexpr char kEndCreateDb[] = "END TRANSACTION \"CREATE DB\"";
 
+// The lookups of an open share one read transaction (one lock of the file).
+inline constexpr char kBeginLookups[] = "BEGIN TRANSACTION \"OPEN DB\"";
+inline constexpr char kEndLookups[] = "END TRANSACTION \"OPEN DB\"";
+
 inline constexpr char kBeginPrefix[] = "BEGIN TRANSACTION ";
 inline constexpr char kRollbackPrefix[] = "ROLLBACK TRANSACTION ";
 inline constexpr char kEndPrefix[] = "END TRANSACTION ";

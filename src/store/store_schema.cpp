@@ -49,12 +49,20 @@ VltStatus vld_getVldSchemaVersion(VltRef* ref, std::string* version, std::string
 VltStatus vld_createUpdateDb(VltRef* ref) {
     if (!connected(ref, "VLT db is not initialized in vld_createUpdateDb"))
         return kVldErrNotInitialized;
+    // The lookups (and the version check of a complete store) read under one lock of the
+    // file; the transaction ends before any step writes. Without it they run one by one.
+    const bool lookupTransaction = run(ref, sql::kBeginLookups) == kVldOk;
+    const auto endLookups = [&] {
+        if (lookupTransaction)
+            run(ref, sql::kEndLookups);
+    };
     std::string countData;
     // The lookup's own status travels up, so that a busy or failing store is not taken
     // for a damaged one.
     VltStatus status = run(ref, sql::kCountData, &countData);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in looking for vlt_data table");
+        endLookups();
         return status;
     }
     std::string countDataV2;
@@ -69,9 +77,12 @@ VltStatus vld_createUpdateDb(VltRef* ref) {
         countUser.clear();
     }
 
-    if (countData == "0")
+    if (countData == "0") {
+        endLookups();
         return vld_createVLDSchema(ref);
+    }
     if (countDataV2 == "0" || countUser == "0") {
+        endLookups();
         status = kVldOk;
         if (countDataV2 == "0")
             status = vld_createVLD_Dup_Table(ref);
@@ -80,6 +91,7 @@ VltStatus vld_createUpdateDb(VltRef* ref) {
         return status;
     }
     status = vld_updateVLDSchema(ref);
+    endLookups();
     if (ref->userTableEnabled)
         vld_saveUserKeys(ref);  // seeds that cannot be saved are tried at the next open
     return status;

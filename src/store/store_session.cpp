@@ -26,17 +26,15 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;  // 6
 constexpr char kRoamingStoreSuffix[] = "/Zelbo/Vantu/vlt.db";
 
 // The one link a store is opened through: the local path that the roaming migration left
-// pointing at the roaming store.
+// pointing at the roaming store. Any other path is taken as it is.
 std::string followMigrationLink(const std::string& path) {
     std::string target;
     NativeString roaming;
-    if (fs::entryKind(path) != fs::EntryKind::kLink || !fs::linkTarget(path, target) ||
-        !Utilities::getRoamingAppDataPath(roaming)) {
+    std::string roamingStore;
+    if (!fs::linkTarget(path, target) || !Utilities::getRoamingAppDataPath(roaming) ||
+        !Utilities::wideToMultiByte(roaming, roamingStore)) {
         return path;
     }
-    std::string roamingStore;
-    if (!Utilities::wideToMultiByte(roaming, roamingStore))
-        return path;
     roamingStore += kRoamingStoreSuffix;
     return target == roamingStore ? target : path;
 }
@@ -64,12 +62,18 @@ VltStatus vld_openSession(VltRef* ref, const char* path) {
         infoA(fileLogger(), kVltTag, "Failed in converting vlt db path from string to wide");
         return kVldErrGeneral;
     }
-    const std::string target = followMigrationLink(path);
+    std::string target = path;
+    unsigned mode = 0;
+    fs::EntryKind kind = fs::entryKind(target, &mode);
+    if (kind == fs::EntryKind::kLink) {
+        target = followMigrationLink(target);
+        kind = fs::entryKind(target, &mode);
+    }
     VltStatus status;
-    const fs::EntryKind kind = fs::entryKind(target);
     if (kind != fs::EntryKind::kAbsent) {
-        // Attributes are reset on the store itself, never through a link.
-        if (kind == fs::EntryKind::kRegular)
+        // Attributes are reset on the store itself, never through a link, and only when
+        // the owner lacks read or write permission (otherwise the reset changes nothing).
+        if (kind == fs::EntryKind::kRegular && (mode & 0600) != 0600)
             Utilities::setFileAttributesToDefault(target);
         status = vld_initDbWithPath(ref, target.c_str(), false);
     } else {
@@ -94,7 +98,8 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
         return kVldErrGeneral;
     }
     const std::string dbPath(path);
-    const fs::EntryKind kind = fs::entryKind(dbPath);
+    unsigned mode = 0;
+    const fs::EntryKind kind = fs::entryKind(dbPath, &mode);
     if (kind == fs::EntryKind::kAbsent) {
         if (!createIfMissing) {
             warnW(fileLogger(), kVltWideTag, u"database is not present at path:%ls", wide.c_str());
@@ -119,7 +124,7 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
     }
     if (kind == fs::EntryKind::kAbsent)
         fs::createPrivateFile(dbPath);  // SQLite would create it with the umask's mode
-    else if (kind == fs::EntryKind::kRegular)
+    else if (kind == fs::EntryKind::kRegular && (mode & 077) != 0)
         fs::restrictToOwner(dbPath);
 
     sqlite3* handle = nullptr;
