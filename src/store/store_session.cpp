@@ -129,8 +129,9 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
 
     sqlite3* handle = nullptr;
     int rc = SQLITE_CANTOPEN;
-    // Nothing is opened through a link: the one followed link was resolved by the caller.
-    if (kind != fs::EntryKind::kLink)
+    // Nothing is opened through a link (the one followed link was resolved by the caller),
+    // nor anything that is neither a file nor a folder.
+    if (kind != fs::EntryKind::kLink && kind != fs::EntryKind::kOther)
         rc = sqlite3_open_v2(path, &handle, kOpenFlags, nullptr);
     if (rc == SQLITE_OK && fs::entryKind(dbPath) != fs::EntryKind::kRegular)
         rc = SQLITE_CANTOPEN;

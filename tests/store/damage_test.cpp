@@ -134,6 +134,18 @@ TEST_F(StoreTest, ExistingStoreIsNarrowedToItsOwner) {
     EXPECT_EQ(modeOf(store()), 0600u);
 }
 
+TEST_F(StoreTest, SpecialFileAtTheStorePathIsNeverOpened) {
+    q7test::makeDirs(folder());
+    ASSERT_EQ(::mkfifo(store().c_str(), 0600), 0);
+    VltStatus status = -1;
+    RefPtr ref = openAt(store(), &status);
+    ASSERT_EQ(status, kVldOk);
+    struct stat st;
+    ASSERT_EQ(::lstat((store() + ".bad").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(shell(store(), "SELECT count(*) FROM vlt_meta;"), "2");
+}
+
 TEST_F(StoreTest, DeleteRecreateOnAnUnheldStoreStartsANewOne) {
     makeStore(store());
     VltStatus status = -1;
