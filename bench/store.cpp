@@ -1,0 +1,180 @@
+// The store's database paths, each beside its floor in plain SQLite:
+//   opening a reference on an existing store / sqlite3_open_v2, the busy timeout, the three
+//                                               count queries and the close;
+//   a record read                            / the same select, prepared once, its row
+//                                               copied into a record;
+//   a record write in its named transaction   / the same upsert (with its trigger) between
+//                                               BEGIN and COMMIT.
+// The store lives in a throwaway home; the library's logging is initialised as a store
+// reference does it.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "log/file_logger.h"
+#include "store/record_operations.h"
+#include "store/store_session.h"
+
+namespace {
+
+std::string gStore;
+
+constexpr char kDomain[] = "VRMT";
+constexpr char kSubDomain[] = "com.example.app";
+const std::string kKey = "default.secret";
+const std::string kValue(96, 'A');  // the length of a short value's cipher text
+
+void prepareStore() {
+    VltRef ref;
+    if (vld_openSession(&ref, gStore.c_str()) != kVldOk)
+        std::abort();
+    for (int i = 0; i < 50; ++i)
+        vld_setValueWithFields(&ref, kDomain, kSubDomain, "default.k" + std::to_string(i), kValue);
+    vld_setValueWithFields(&ref, kDomain, kSubDomain, kKey, kValue);
+    vld_releaseRef(&ref);
+}
+
+void BM_OpenReference(benchmark::State& state) {
+    for (auto _ : state) {
+        VltRef ref;
+        if (vld_openSession(&ref, gStore.c_str()) != kVldOk)
+            state.SkipWithError("open failed");
+        vld_releaseRef(&ref);
+    }
+}
+BENCHMARK(BM_OpenReference);
+
+int countCallback(void* out, int, char** values, char**) {
+    *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+    return 0;
+}
+
+void BM_OpenReferenceFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(gStore.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_busy_timeout(db, 2000);
+        std::string count;
+        for (const char* sql : {"select count(*) from sqlite_master where name='vlt_data'",
+                                "select count(*) from sqlite_master where name='vlt_data_v2'",
+                                "select count(*) from sqlite_master where name='vlt_meta'"}) {
+            sqlite3_exec(db, sql, countCallback, &count, nullptr);
+        }
+        benchmark::DoNotOptimize(count);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_OpenReferenceFloor);
+
+void BM_ReadRecord(benchmark::State& state) {
+    VltRef ref;
+    vld_openSession(&ref, gStore.c_str());
+    const std::vector<std::string> columns{"value"};
+    VltRecordList records;
+    for (auto _ : state) {
+        records.clear();
+        vld_getRecordsWithFields(&ref, columns, kDomain, kSubDomain, kKey, records, true);
+        benchmark::DoNotOptimize(records.data());
+    }
+    if (records.size() != 1)
+        state.SkipWithError("no record");
+    vld_releaseRef(&ref);
+}
+BENCHMARK(BM_ReadRecord);
+
+void BM_ReadRecordFloor(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(gStore.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM vlt_data_v2 WHERE domain=? AND subDomain=? AND key=?", -1,
+                       &select, nullptr);
+    const std::string domain = kDomain;
+    const std::string subDomain = kSubDomain;
+    VltRecordList records;
+    for (auto _ : state) {
+        records.clear();
+        sqlite3_bind_text(select, 1, domain.data(), static_cast<int>(domain.size()), SQLITE_STATIC);
+        sqlite3_bind_text(select, 2, subDomain.data(), static_cast<int>(subDomain.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(select, 3, kKey.data(), static_cast<int>(kKey.size()), SQLITE_STATIC);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            VltRecord record;
+            record.domain = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+            record.subDomain = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+            record.key = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
+            record.value = reinterpret_cast<const char*>(sqlite3_column_text(select, 3));
+            records.push_back(std::move(record));
+        }
+        sqlite3_reset(select);
+        benchmark::DoNotOptimize(records.data());
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ReadRecordFloor);
+
+void BM_WriteRecord(benchmark::State& state) {
+    VltRef ref;
+    vld_openSession(&ref, gStore.c_str());
+    for (auto _ : state) {
+        if (vld_setValueWithFields(&ref, kDomain, kSubDomain, kKey, kValue) != kVldOk)
+            state.SkipWithError("write failed");
+    }
+    vld_releaseRef(&ref);
+}
+BENCHMARK(BM_WriteRecord)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteRecordFloor(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(gStore.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT OR REPLACE INTO vlt_data_v2 (domain, subDomain, key, value) "
+                       "VALUES (?, ?, ?, ?)",
+                       -1, &upsert, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(upsert, 1, kDomain, -1, SQLITE_STATIC);
+        sqlite3_bind_text(upsert, 2, kSubDomain, -1, SQLITE_STATIC);
+        sqlite3_bind_text(upsert, 3, kKey.data(), static_cast<int>(kKey.size()), SQLITE_STATIC);
+        sqlite3_bind_text(upsert, 4, kValue.data(), static_cast<int>(kValue.size()), SQLITE_STATIC);
+        if (sqlite3_step(upsert) != SQLITE_DONE)
+            state.SkipWithError("write failed");
+        sqlite3_reset(upsert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_WriteRecordFloor)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char tmpl[] = "/tmp/q7bench-store-XXXXXX";
+    const char* root = ::mkdtemp(tmpl);
+    if (!root)
+        return 1;
+    const std::string home(root);
+    std::filesystem::create_directories(home + "/tmp");
+    std::filesystem::permissions(home + "/tmp", std::filesystem::perms::owner_all);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home + "/tmp").c_str(), 1);
+    ::setenv("Q7_REGISTRY_ROOT", (home + "/registry").c_str(), 1);
+    ::setenv("Q7_PROGRAM_FILES", (home + "/programs").c_str(), 1);
+    gStore = home + "/data/Zelbo/Vantu/vlt.db";
+    q7::log::initializeLibraryLogging();
+    prepareStore();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(home);
+    return 0;
+}

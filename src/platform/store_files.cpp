@@ -1,0 +1,178 @@
+#include "platform/store_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace q7::platform {
+namespace {
+
+constexpr int kNoFollowRead = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+int closeKeepingErrno(int fd) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+}
+
+}  // namespace
+
+EntryKind entryKind(const std::string& path, unsigned* mode) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EntryKind::kAbsent : EntryKind::kUnknown;
+    if (mode)
+        *mode = st.st_mode & 07777;
+    if (S_ISREG(st.st_mode))
+        return EntryKind::kRegular;
+    if (S_ISLNK(st.st_mode))
+        return EntryKind::kLink;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::kFolder;
+    return EntryKind::kOther;
+}
+
+bool linkTarget(const std::string& path, std::string& out) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (static_cast<size_t>(n) < buffer.size()) {
+            out.assign(buffer.data(), static_cast<size_t>(n));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool createPrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool restrictToOwner(const std::string& path) {
+    const int fd = ::open(path.c_str(), kNoFollowRead);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ok = ::fchmod(fd, st.st_mode & S_IRWXU) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+bool renameReplacing(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    // rename(2) replaces only an entry of the same kind; a file or link in the way of a
+    // folder (or the reverse) goes first.
+    if (errno != EISDIR && errno != ENOTDIR && errno != EEXIST)
+        return false;
+    const EntryKind kind = entryKind(to);
+    if (kind == EntryKind::kFolder) {
+        if (::rmdir(to.c_str()) != 0)
+            return false;
+    } else if (kind != EntryKind::kAbsent && ::unlink(to.c_str()) != 0) {
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeEntry(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+StoreLock::~StoreLock() {
+    release();
+}
+
+StoreLock::StoreLock(StoreLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+StoreLock& StoreLock::operator=(StoreLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+bool StoreLock::openLockFile(const std::string& path) {
+    release();
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd_ < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+        fd_ = closeKeepingErrno(fd_);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+bool StoreLock::acquireShared(const std::string& path, int waitMs) {
+    if (!openLockFile(path))
+        return false;
+    // An exclusive holder only renames files; a bounded wait keeps a stuck one from
+    // blocking the caller for good.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (::flock(fd_, LOCK_SH | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fd_ = closeKeepingErrno(fd_);
+    return false;
+}
+
+bool StoreLock::tryAcquireExclusive(const std::string& path) {
+    if (!openLockFile(path))
+        return false;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    fd_ = closeKeepingErrno(fd_);
+    return false;
+}
+
+void StoreLock::release() {
+    if (fd_ >= 0) {
+        ::close(fd_);  // drops the flock
+        fd_ = -1;
+    }
+}
+
+}  // namespace q7::platform

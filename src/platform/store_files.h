@@ -1,0 +1,62 @@
+// File primitives of the secure store's database file (paths are UTF-8): what lies at a
+// path (without following a final link), a link's target, creating a private empty file,
+// narrowing a file to its owner, renaming an entry over another (file or folder), removing
+// an entry, flushing a folder, and StoreLock, an advisory lock on a lock file beside the
+// store (flock: shared per open connection, exclusive to remove or replace the store;
+// released when its holder dies). None of them follows a final link. errno is left as the
+// failing call set it.
+#pragma once
+
+#include <string>
+
+namespace q7::platform {
+
+enum class EntryKind { kAbsent, kRegular, kLink, kFolder, kOther, kUnknown };
+
+// With mode, also the permission bits of what is there.
+EntryKind entryKind(const std::string& path, unsigned* mode = nullptr);
+
+// The text of the link at path; false when path is no link.
+bool linkTarget(const std::string& path, std::string& out);
+
+// Creates an empty file 0600, failing when anything exists at path.
+bool createPrivateFile(const std::string& path);
+
+// Drops the group and other permission bits of the regular file at path (never through a
+// link). True when nothing was to drop or they were dropped.
+bool restrictToOwner(const std::string& path);
+
+// Renames from to to within one file system, replacing what is at to: a file, a link or an
+// empty folder. A folder holding entries at to is not replaced (false, ENOTEMPTY).
+bool renameReplacing(const std::string& from, const std::string& to);
+
+// Removes the file or link at path (a link itself, never its target); true when absent after.
+bool removeEntry(const std::string& path);
+
+// Flushes the entries of a folder to disk.
+void syncFolder(const std::string& folder);
+
+class StoreLock {
+  public:
+    StoreLock() = default;
+    ~StoreLock();
+    StoreLock(StoreLock&& other) noexcept;
+    StoreLock& operator=(StoreLock&& other) noexcept;
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    // Takes a shared lock on the lock file at path (created 0600 when missing), waiting at
+    // most waitMs for an exclusive holder to finish.
+    bool acquireShared(const std::string& path, int waitMs);
+    // Takes an exclusive lock without waiting; false when anybody else holds the file.
+    bool tryAcquireExclusive(const std::string& path);
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+  private:
+    bool openLockFile(const std::string& path);
+
+    int fd_ = -1;
+};
+
+}  // namespace q7::platform

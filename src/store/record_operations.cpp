@@ -1,0 +1,213 @@
+#include "store/record_operations.h"
+
+#include <atomic>
+
+#include "log/print.h"
+#include "store/schema_sql.h"
+#include "store/sql_executor.h"
+#include "store/store_log.h"
+#include "store/store_session.h"
+#include "store/store_set_aside.h"
+
+namespace {
+
+using q7::store::BoundStatement;
+using q7::store::CachedSql;
+using q7::store::Connection;
+using namespace q7::print;
+
+constexpr char kSetTransaction[] = "setValueTransaction";
+
+std::atomic<bool> permissionRepairAvailable{true};
+
+constexpr unsigned kDomainBit = 1;
+constexpr unsigned kSubDomainBit = 2;
+constexpr unsigned kKeyBit = 4;
+constexpr unsigned kV2Bit = 8;
+
+// The select of one table under the row condition of the fields in mask.
+constexpr const char* kSelects[16] = {
+    "SELECT * FROM vlt_data",
+    "SELECT * FROM vlt_data WHERE domain=?",
+    "SELECT * FROM vlt_data WHERE subDomain=?",
+    "SELECT * FROM vlt_data WHERE domain=? AND subDomain=?",
+    "SELECT * FROM vlt_data WHERE key=?",
+    "SELECT * FROM vlt_data WHERE domain=? AND key=?",
+    "SELECT * FROM vlt_data WHERE subDomain=? AND key=?",
+    "SELECT * FROM vlt_data WHERE domain=? AND subDomain=? AND key=?",
+    "SELECT * FROM vlt_data_v2",
+    "SELECT * FROM vlt_data_v2 WHERE domain=?",
+    "SELECT * FROM vlt_data_v2 WHERE subDomain=?",
+    "SELECT * FROM vlt_data_v2 WHERE domain=? AND subDomain=?",
+    "SELECT * FROM vlt_data_v2 WHERE key=?",
+    "SELECT * FROM vlt_data_v2 WHERE domain=? AND key=?",
+    "SELECT * FROM vlt_data_v2 WHERE subDomain=? AND key=?",
+    "SELECT * FROM vlt_data_v2 WHERE domain=? AND subDomain=? AND key=?",
+};
+constexpr char kUpsert[] =
+    "INSERT OR REPLACE INTO vlt_data_v2 (domain, subDomain, key, value) VALUES (?, ?, ?, ?)";
+constexpr char kDeleteSubDomain[] = "DELETE FROM vlt_data_v2 WHERE domain=? AND subDomain=?";
+constexpr char kDeleteKey[] = "DELETE FROM vlt_data_v2 WHERE domain=? AND subDomain=? AND key=?";
+
+// Prepares (once per connection), binds the texts in order and runs one statement.
+VltStatus runCached(Connection& connection, CachedSql id, const char* sql,
+                    const std::string* const* texts, size_t count, VltRecordList* rows) {
+    int error = 0;
+    sqlite3_stmt* statement = connection.statement(id, sql, &error);
+    if (statement == nullptr)
+        return q7::store::reportUnprepared(connection, sql, error, rows != nullptr);
+    BoundStatement bound(statement);
+    for (size_t i = 0; i < count; ++i) {
+        if (!bound.bind(*texts[i], &error))
+            return q7::store::reportUnprepared(connection, sql, error, rows != nullptr);
+    }
+    return q7::store::runPrepared(connection, statement, rows);
+}
+
+// The repair of a store that refuses a write: set it aside and start a new one at the
+// same path; the caller repeats the write.
+void repairUnwritableStore(VltRef* ref) {
+    infoA(fileLogger(), kVltTag, "Permission issue while setting value in database");
+    vld_rollbackTransaction(ref, kSetTransaction);
+    if (vld_closeSession(ref) != kVldOk) {
+        errorA(fileLogger(), kVltTag, "Failed in closing the database");
+        return;
+    }
+    ref->connection.reset();
+    if (vld_setAsideStore(ref->dbPath)) {
+        infoA(fileLogger(), kVltTag,
+              "Deleted vlt.db file with incorrect permissions now recreating one with default "
+              "permissions");
+        const std::string path = ref->dbPath;
+        vld_initDbWithPath(ref, path.c_str(), true);
+    } else {
+        errorA(fileLogger(), kVltTag, "Failed in deleting the database file");
+    }
+}
+
+}  // namespace
+
+bool vld_permissionRepairAvailable() {
+    return permissionRepairAvailable.load();
+}
+
+VltStatus vld_getRecordsWithFields(VltRef* ref, const std::vector<std::string>& wantedColumns,
+                                   const std::string& domain, const std::string& subDomain,
+                                   const std::string& key, VltRecordList& records, bool fromV2) {
+    if (wantedColumns.empty()) {
+        warnA(fileLogger(), kVltTag, "Invalid arguments to vld_getRecordsWithFields");
+        return kVldErrInvalidArgs;
+    }
+    unsigned mask = fromV2 ? kV2Bit : 0;
+    const std::string* texts[3];
+    size_t count = 0;
+    if (!domain.empty()) {
+        mask |= kDomainBit;
+        texts[count++] = &domain;
+    }
+    if (!subDomain.empty()) {
+        mask |= kSubDomainBit;
+        texts[count++] = &subDomain;
+    }
+    if (!key.empty()) {
+        mask |= kKeyBit;
+        texts[count++] = &key;
+    }
+    if ((mask & ~kV2Bit) == 0) {
+        debugA(fileLogger(), kVltTag,
+               "since all where clauses are empty, not required to create where clause");
+    }
+    if (ref == nullptr || !ref->connection) {
+        warnA(fileLogger(), kVltTag, "Invalid arguments to executeVltDataSQLQuery");
+        return kVldErrInvalidArgs;
+    }
+    return runCached(*ref->connection, static_cast<CachedSql>(mask), kSelects[mask], texts, count,
+                     &records);
+}
+
+VltStatus vld_setValueWithFields(VltRef* ref, const std::string& domain,
+                                 const std::string& subDomain, const std::string& key,
+                                 const std::string& value) {
+    if (ref == nullptr || !ref->connection) {
+        warnA(fileLogger(), kVltTag, "VLT db is not initialized in vld_setValueWithFields");
+        return kVldErrNotInitialized;
+    }
+    if (domain.empty() || subDomain.empty() || key.empty()) {
+        warnA(fileLogger(), kVltTag, "Invalid arguments to vld_setValueWithFields");
+        return kVldErrInvalidArgs;
+    }
+    VltStatus status = vld_beginTransaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
+    if (status != kVldOk) {
+        errorA(fileLogger(), kVltTag,
+               "Failed in begin set transaction in vld_setValueWithFields with error as : %d",
+               status);
+        return kVldErrTransaction;
+    }
+    const std::string* texts[] = {&domain, &subDomain, &key, &value};
+    status = runCached(*ref->connection, CachedSql::kUpsert, kUpsert, texts, 4, nullptr);
+    if (status == kVldOk) {
+        status = vld_endTransaction(ref, kSetTransaction);
+        if (status != kVldOk) {
+            errorA(fileLogger(), kVltTag,
+                   "Failed in end set transaction in vld_setValueWithFields with error: %d",
+                   status);
+            // A commit that did not happen leaves nothing half-done for the next use.
+            vld_rollbackTransaction(ref, kSetTransaction);
+            return kVldErrTransaction;
+        }
+        return kVldOk;
+    }
+    if (status == kVldErrAuth && permissionRepairAvailable.exchange(false)) {
+        repairUnwritableStore(ref);
+        return kVldErrAuth;
+    }
+    errorA(fileLogger(), kVltTag,
+           "Failed in setting value for key in vld_setValueWithFields with error as : %d", status);
+    if (vld_rollbackTransaction(ref, kSetTransaction) != kVldOk)
+        errorA(fileLogger(), kVltTag,
+               "Failed in rollback set transaction in vld_setValueWithFields");
+    return status;
+}
+
+VltStatus vld_deleteRecordWithFields(VltRef* ref, const std::string& domain,
+                                     const std::string& subDomain, const std::string& key) {
+    if (ref == nullptr || !ref->connection) {
+        warnA(fileLogger(), kVltTag, "VLT db is not initialized in vld_deleteRecordWithFields");
+        return kVldErrNotInitialized;
+    }
+    if (domain.empty() || subDomain.empty()) {
+        warnA(fileLogger(), kVltTag, "Invalid arguments to vld_deleteRecordWithFields");
+        return kVldErrInvalidArgs;
+    }
+    VltStatus status = vld_beginTransaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
+    if (status != kVldOk) {
+        errorA(fileLogger(), kVltTag,
+               "Failed in begin set transaction in vld_deleteRecordWithFields with error as : %d",
+               status);
+        return kVldErrTransaction;
+    }
+    const std::string* texts[] = {&domain, &subDomain, &key};
+    status = key.empty() ? runCached(*ref->connection, CachedSql::kDeleteSubDomain,
+                                     kDeleteSubDomain, texts, 2, nullptr)
+                         : runCached(*ref->connection, CachedSql::kDeleteKey, kDeleteKey, texts, 3,
+                                     nullptr);
+    if (status != kVldOk) {
+        errorA(fileLogger(), kVltTag,
+               "Failed in setting value for key in vld_deleteRecordWithFields with error as : %d",
+               status);
+        if (vld_rollbackTransaction(ref, kSetTransaction) != kVldOk) {
+            errorA(fileLogger(), kVltTag,
+                   "Failed in rollback set transaction in vld_deleteRecordWithFields");
+        }
+        return status;
+    }
+    status = vld_endTransaction(ref, kSetTransaction);
+    if (status != kVldOk) {
+        errorA(fileLogger(), kVltTag,
+               "Failed in end set transaction in vld_deleteRecordWithFields with error: %d",
+               status);
+        vld_rollbackTransaction(ref, kSetTransaction);
+        return kVldErrTransaction;
+    }
+    return kVldOk;
+}

@@ -1,0 +1,12 @@
+// Recovery of a reference whose store is damaged: set the file aside and create a new
+// store at the same path, or, when another connection still holds the file, mark the
+// reference pending and reopen and probe the old file at its next use. The probe writes
+// and removes the record DummyDomain/DummySubDomain/DummyKey.
+#pragma once
+
+#include "store/vlt_ref.h"
+#include "store/vlt_status.h"
+
+VltStatus vld_tryDBDeleteRecreate(VltRef* ref);
+VltStatus vld_consumeRecreatedDB(VltRef* ref);
+VltStatus vld_probeWithDummyRecord(VltRef* ref);

@@ -1,0 +1,244 @@
+#include "store/store_schema.h"
+
+#include <cstdlib>
+
+#include "log/print.h"
+#include "store/schema_key_steps.h"
+#include "store/schema_sql.h"
+#include "store/sql_executor.h"
+#include "store/store_log.h"
+
+namespace {
+
+namespace sql = q7::store::sql;
+using q7::print::infoA;
+using q7::print::traceA;
+using q7::print::warnA;
+
+bool connected(VltRef* ref, const char* message) {
+    if (ref != nullptr && ref->connection)
+        return true;
+    warnA(fileLogger(), kVltTag, "%s", message);
+    return false;
+}
+
+VltStatus run(VltRef* ref, const char* statement, std::string* out = nullptr) {
+    return executeGeneralSQLQuery(ref->connection.get(), statement, out);
+}
+
+void rollbackCreateDb(VltRef* ref) {
+    run(ref, sql::kRollbackCreateDb);
+}
+
+// Decimal, leading digits only; anything else (or nothing) gives 0.
+long versionNumber(const std::string& text) {
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+VltStatus vld_getVldSchemaVersion(VltRef* ref, std::string* version, std::string* compatibility) {
+    if (!connected(ref, "VLT db is not initialized in vld_getVldSchemaVersion"))
+        return kVldErrNotInitialized;
+    VltStatus status = run(ref, sql::kSelectSchemaVersion, version);
+    if (status == kVldOk)
+        status = run(ref, sql::kSelectCompatibilityVersion, compatibility);
+    return status;
+}
+
+VltStatus vld_createUpdateDb(VltRef* ref) {
+    if (!connected(ref, "VLT db is not initialized in vld_createUpdateDb"))
+        return kVldErrNotInitialized;
+    // The lookups (and the version check of a complete store) read under one lock of the
+    // file; the transaction ends before any step writes. Without it they run one by one.
+    const bool lookupTransaction = run(ref, sql::kBeginLookups) == kVldOk;
+    const auto endLookups = [&] {
+        if (lookupTransaction)
+            run(ref, sql::kEndLookups);
+    };
+    std::string countData;
+    // The lookup's own status travels up, so that a busy or failing store is not taken
+    // for a damaged one.
+    VltStatus status = run(ref, sql::kCountData, &countData);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag, "Failed in looking for vlt_data table");
+        endLookups();
+        return status;
+    }
+    std::string countDataV2;
+    if (run(ref, sql::kCountDataV2, &countDataV2) != kVldOk) {
+        warnA(fileLogger(), kVltTag, "Failed in looking for vlt_data_v2 table, will create 1 now");
+        countDataV2.clear();
+    }
+    std::string countUser;
+    if (ref->userTableEnabled && run(ref, sql::kCountUser, &countUser) != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in looking for tableCount_user table, will create 1 now");
+        countUser.clear();
+    }
+
+    if (countData == "0") {
+        endLookups();
+        return vld_createVLDSchema(ref);
+    }
+    if (countDataV2 == "0" || countUser == "0") {
+        endLookups();
+        status = kVldOk;
+        if (countDataV2 == "0")
+            status = vld_createVLD_Dup_Table(ref);
+        if (ref->userTableEnabled && countUser == "0")
+            status = vld_createUserTable(ref, true);
+        return status;
+    }
+    status = vld_updateVLDSchema(ref);
+    endLookups();
+    if (ref->userTableEnabled)
+        vld_saveUserKeys(ref);  // seeds that cannot be saved are tried at the next open
+    return status;
+}
+
+VltStatus vld_createVLDSchema(VltRef* ref) {
+    if (!connected(ref, "VLT db is not initialized in vld_createVLDSchema"))
+        return kVldErrNotInitialized;
+    VltStatus status = run(ref, sql::kBeginCreateDb);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag, "Failed in begin db create transaction");
+        rollbackCreateDb(ref);
+        return status;
+    }
+    status = run(ref, sql::kCreateData);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag, "Failed in create vlt_data table creation");
+        rollbackCreateDb(ref);
+        return status;
+    }
+    status = vld_createDupAndTrigger(ref);
+    if (status == kVldOk && ref->userTableEnabled)
+        status = vld_createUserTable(ref, false);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag, "Failed in vld_createDupAndTrigger in vld_createVLDSchema");
+        rollbackCreateDb(ref);
+        return status;
+    }
+    status = run(ref, sql::kCreateMeta);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag, "Failed in create vlt_meta table creation");
+        rollbackCreateDb(ref);
+        return status;
+    }
+    if (run(ref, sql::kInsertSchemaVersion) != kVldOk ||
+        run(ref, sql::kInsertCompatibilityVersion) != kVldOk) {
+        // The next open finds no vlt_data and creates the schema again.
+        rollbackCreateDb(ref);
+    }
+    if (run(ref, sql::kEndCreateDb) != kVldOk)
+        warnA(fileLogger(), kVltTag, "Failed in end vlt db creation");
+    return kVldOk;
+}
+
+VltStatus vld_createDupAndTrigger(VltRef* ref) {
+    VltStatus status = run(ref, sql::kCreateDataV2);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in create vlt_data_v2 table creation in vld_createDupAndTrigger");
+        return status;
+    }
+    status = run(ref, sql::kInsertTrigger);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag, "Failed in copy trigger creation in vld_createDupAndTrigger");
+        return status;
+    }
+    traceA(fileLogger(), kVltTag, "Successful in copy trigger creation in vld_createDupAndTrigger");
+    status = run(ref, sql::kDeleteTrigger);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in delete trigger creation in vld_createDupAndTrigger");
+        return status;
+    }
+    traceA(fileLogger(), kVltTag,
+           "Successful in delete trigger creation in vld_createDupAndTrigger");
+    return kVldOk;
+}
+
+VltStatus vld_createVLD_Dup_Table(VltRef* ref) {
+    if (!connected(ref, "VLT db is not initialized in vld_createVLDSchema"))
+        return kVldErrNotInitialized;
+    VltStatus status = run(ref, sql::kBeginCreateDb);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in begin db create transaction in vld_createVLD_Dup_Table with status as %d",
+              status);
+        rollbackCreateDb(ref);
+        return status;
+    }
+    status = vld_createDupAndTrigger(ref);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in vld_createDupAndTrigger in vld_createVLD_Dup_Table with status as %d",
+              status);
+        rollbackCreateDb(ref);
+        return status;
+    }
+    status = run(ref, sql::kEndCreateDb);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in end vlt_DUP db creation in vld_createVLD_Dup_Table with status as %d",
+              status);
+    }
+    status = vld_DuplicateEntries(ref);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Duplication of entries from vlt_data to vlt_data_v2 failed in "
+              "vld_createVLD_Dup_Table with status as %d",
+              status);
+    }
+    return status;
+}
+
+VltStatus vld_createUserTable(VltRef* ref, bool ownTransaction) {
+    if (!connected(ref, "VLT db is not initialized in vld_createUserTable"))
+        return kVldErrNotInitialized;
+    VltStatus status;
+    if (ownTransaction && (status = run(ref, sql::kBeginCreateDb)) != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in begin db create transaction in vld_createUserTable with status as %d",
+              status);
+        rollbackCreateDb(ref);
+        return status;
+    }
+    status = run(ref, sql::kCreateUser);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in create vlt_data_v2 table creation in vld_createUserTable");
+        rollbackCreateDb(ref);
+        return status;
+    }
+    if (ownTransaction && (status = run(ref, sql::kEndCreateDb)) != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in end db creation in vld_createUserTable with status as %d", status);
+        return status;
+    }
+    return kVldOk;
+}
+
+VltStatus vld_updateVLDSchema(VltRef* ref) {
+    if (!connected(ref, "VLT db is not initialized in vld_updateVLDSchema"))
+        return kVldErrNotInitialized;
+    std::string version;
+    std::string compatibility;
+    const VltStatus status = vld_getVldSchemaVersion(ref, &version, &compatibility);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag, "Failed in retreiving the current db version");
+        return status;
+    }
+    if (versionNumber(version) <= 0 || versionNumber(compatibility) <= 0) {
+        infoA(fileLogger(), kVltTag,
+              "Db version is less than the version expected by library, functionality not "
+              "implemented yet");
+    } else {
+        infoA(fileLogger(), kVltTag,
+              "Schema version and schema compatibility version are same or greater than "
+              "current\n");
+    }
+    return kVldOk;
+}

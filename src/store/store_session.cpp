@@ -1,0 +1,214 @@
+#include "store/store_session.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "log/print.h"
+#include "platform/store_files.h"
+#include "store/schema_sql.h"
+#include "store/sql_executor.h"
+#include "store/store_log.h"
+#include "store/store_schema.h"
+#include "store/store_set_aside.h"
+#include "util/file_utils.h"
+#include "util/text_conversions.h"
+
+namespace {
+
+namespace fs = q7::platform;
+using namespace q7::print;
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;  // 6
+constexpr char kRoamingStoreSuffix[] = "/Zelbo/Vantu/vlt.db";
+
+// The one link a store is opened through: the local path that the roaming migration left
+// pointing at the roaming store. Any other path is taken as it is.
+std::string followMigrationLink(const std::string& path) {
+    std::string target;
+    NativeString roaming;
+    std::string roamingStore;
+    if (!fs::linkTarget(path, target) || !Utilities::getRoamingAppDataPath(roaming) ||
+        !Utilities::wideToMultiByte(roaming, roamingStore)) {
+        return path;
+    }
+    roamingStore += kRoamingStoreSuffix;
+    return target == roamingStore ? target : path;
+}
+
+VltStatus lockFailureStatus(int error) {
+    if (error == EWOULDBLOCK)
+        return kVldErrBusy;
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return kVldErrAuth;
+    return kVldErrIO;
+}
+
+}  // namespace
+
+VltStatus vld_openSession(VltRef* ref, const char* path) {
+    if (ref == nullptr || path == nullptr)
+        return kVldErrInvalidArgs;
+    if (ref->connection) {
+        infoA(fileLogger(), kVltTag, "VLT db session is already initialized in vld_openSession");
+        return kVldOk;
+    }
+    ref->userTableEnabled = vlt_userSpecificIdentityFlag();
+    NativeString wide;
+    if (!Utilities::multiByteToWide(path, wide)) {
+        infoA(fileLogger(), kVltTag, "Failed in converting vlt db path from string to wide");
+        return kVldErrGeneral;
+    }
+    std::string target = path;
+    unsigned mode = 0;
+    fs::EntryKind kind = fs::entryKind(target, &mode);
+    if (kind == fs::EntryKind::kLink) {
+        target = followMigrationLink(target);
+        kind = fs::entryKind(target, &mode);
+    }
+    VltStatus status;
+    if (kind != fs::EntryKind::kAbsent) {
+        // Attributes are reset on the store itself, never through a link, and only when
+        // the owner lacks read or write permission (otherwise the reset changes nothing).
+        if (kind == fs::EntryKind::kRegular && (mode & 0600) != 0600)
+            Utilities::setFileAttributesToDefault(target);
+        status = vld_initDbWithPath(ref, target.c_str(), false);
+    } else {
+        status = vld_initDbWithPath(ref, target.c_str(), true);
+    }
+    // Only a damaged or unusable file is replaced; a busy, full or failing one stays.
+    if (status != kVldOk && vld_isReplaceableStatus(status) && vld_setAsideStore(target)) {
+        infoA(fileLogger(), kVltTag,
+              "Deleted vlt.db file with incorrect permissions now recreating one with default "
+              "permissions");
+        status = vld_initDbWithPath(ref, target.c_str(), true);
+    }
+    return status;
+}
+
+VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing) {
+    if (ref == nullptr || path == nullptr || *path == '\0')
+        return kVldErrInvalidArgs;
+    NativeString wide;
+    if (!Utilities::multiByteToWide(path, wide)) {
+        warnA(fileLogger(), kVltTag, "Failed while converting dbPath from string to NativeString");
+        return kVldErrGeneral;
+    }
+    const std::string dbPath(path);
+    unsigned mode = 0;
+    const fs::EntryKind kind = fs::entryKind(dbPath, &mode);
+    if (kind == fs::EntryKind::kAbsent) {
+        if (!createIfMissing) {
+            warnW(fileLogger(), kVltWideTag, u"database is not present at path:%ls", wide.c_str());
+            return kVldErrNoDatabase;
+        }
+        NativeString folder = wide;
+        if (!Utilities::removeFileSpec(folder)) {
+            errorA(fileLogger(), kVltTag, "Failed in removing db name from its path");
+            return kVldErrNoDatabase;
+        }
+        if (!folder.empty() && !Utilities::createDirectoryPath(folder)) {
+            errorA(fileLogger(), kVltTag, "Failed in directory creation at path");
+            return kVldErrNoDatabase;
+        }
+    }
+
+    fs::StoreLock lock;
+    if (!lock.acquireShared(vld_lockPathFor(dbPath), kVldBusyTimeoutMs)) {
+        const int error = errno;
+        warnA(fileLogger(), kVltTag, "Failed in locking vlt database error:%d", error);
+        return lockFailureStatus(error);
+    }
+    if (kind == fs::EntryKind::kAbsent)
+        fs::createPrivateFile(dbPath);  // SQLite would create it with the umask's mode
+    else if (kind == fs::EntryKind::kRegular && (mode & 077) != 0)
+        fs::restrictToOwner(dbPath);
+
+    sqlite3* handle = nullptr;
+    int rc = SQLITE_CANTOPEN;
+    // Nothing is opened through a link (the one followed link was resolved by the caller),
+    // nor anything that is neither a file nor a folder.
+    if (kind != fs::EntryKind::kLink && kind != fs::EntryKind::kOther)
+        rc = sqlite3_open_v2(path, &handle, kOpenFlags, nullptr);
+    if (rc == SQLITE_OK && fs::entryKind(dbPath) != fs::EntryKind::kRegular)
+        rc = SQLITE_CANTOPEN;
+    if (rc != SQLITE_OK) {
+        lock.release();
+        ref->connection = std::make_unique<q7::store::Connection>(handle, fs::StoreLock());
+        const VltStatus status = vld_statusFromSqlite(rc);
+        if (vld_isReplaceableStatus(status))
+            vld_setAsideStore(dbPath);
+        warnA(fileLogger(), kVltTag, "Failed in opening vlt database error:%d  errorMsg:%s", rc,
+              handle ? sqlite3_errmsg(handle) : "");
+        return status;
+    }
+    ref->connection = std::make_unique<q7::store::Connection>(handle, std::move(lock));
+    if (sqlite3_busy_timeout(handle, kVldBusyTimeoutMs) != SQLITE_OK)
+        warnA(fileLogger(), kVltTag, "Failed in setting timeout for the database");
+
+    const VltStatus status = vld_createUpdateDb(ref);
+    if (status != kVldOk) {
+        if (ref->connection->close() != SQLITE_OK)
+            warnA(fileLogger(), kVltTag, "Failed in closing sqlite db in vld_initDbWithPath");
+        ref->connection.reset();
+        if (vld_isReplaceableStatus(status))
+            vld_setAsideStore(dbPath);
+        return status;
+    }
+    ref->dbPath = dbPath;
+    return kVldOk;
+}
+
+VltStatus vld_closeSession(VltRef* ref) {
+    if (ref == nullptr || !ref->connection)
+        return kVldOk;
+    int rc = SQLITE_OK;
+    for (int run = 0; run < kVldBusyRuns; ++run) {
+        rc = ref->connection->close();
+        if ((rc & 0xff) != SQLITE_BUSY)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kVldBusySleepMs));
+    }
+    if (rc == SQLITE_OK) {
+        ref->connection.reset();
+        return kVldOk;
+    }
+    warnA(fileLogger(), kVltTag, "Failed to close vlt database with sqliteCloseStatus as %d", rc);
+    return vld_statusFromSqlite(rc);
+}
+
+void vld_releaseRef(VltRef* ref) {
+    if (ref == nullptr)
+        return;
+    vld_closeSession(ref);
+    ref->connection.reset();  // a handle that would not close is closed when it is free
+    ref->dbPath.clear();
+    ref->cachedUserKeys.clear();
+    ref->cachedUserKeys.shrink_to_fit();
+}
+
+VltStatus vld_beginTransaction(VltRef* ref, const char* prefix, const char* name) {
+    if (ref == nullptr || !ref->connection) {
+        warnA(fileLogger(), kVltTag, "VLT db is not initialized in vld_beginTransaction");
+        return kVldErrNotInitialized;
+    }
+    if (prefix == nullptr || name == nullptr || *prefix == '\0' || *name == '\0' ||
+        std::strchr(name, '"') != nullptr) {
+        warnA(fileLogger(), kVltTag, "Invalid arguments to vld begin transaction");
+        return kVldErrInvalidArgs;
+    }
+    std::string statement(prefix);
+    statement.append(1, '"').append(name).append(1, '"');
+    return executeGeneralSQLQuery(ref->connection.get(), statement.c_str(), nullptr);
+}
+
+VltStatus vld_rollbackTransaction(VltRef* ref, const char* name) {
+    return vld_beginTransaction(ref, q7::store::sql::kRollbackPrefix, name);
+}
+
+VltStatus vld_endTransaction(VltRef* ref, const char* name) {
+    return vld_beginTransaction(ref, q7::store::sql::kEndPrefix, name);
+}

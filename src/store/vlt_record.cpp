@@ -1,0 +1,60 @@
+#include "store/vlt_record.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "log/print.h"
+#include "store/store_log.h"
+
+int sqlVltDataCallback(void* recordList, int columnCount, char** values, char** names) {
+    auto* list = static_cast<VltRecordList*>(recordList);
+    if (list == nullptr || columnCount < 1 || names == nullptr || values == nullptr ||
+        names[0] == nullptr || values[0] == nullptr) {
+        q7::print::warnA(fileLogger(), kVltTag, "Invalid arguments to sqlVltDataCallback");
+        return 0;
+    }
+    VltRecord record;
+    bool taken = false;
+    for (int i = 0; i < columnCount; ++i) {
+        if (values[i] == nullptr || names[i] == nullptr)
+            continue;
+        std::string* field = nullptr;
+        if (std::strcmp(names[i], "domain") == 0)
+            field = &record.domain;
+        else if (std::strcmp(names[i], "subDomain") == 0)
+            field = &record.subDomain;
+        else if (std::strcmp(names[i], "key") == 0)
+            field = &record.key;
+        else if (std::strcmp(names[i], "value") == 0)
+            field = &record.value;
+        if (field != nullptr) {
+            field->assign(values[i]);
+            taken = true;
+        }
+    }
+    if (taken)
+        list->push_back(std::move(record));
+    return 0;
+}
+
+bool _vlt_freeRecordData(VltRecordData*** recordData) {
+    if (recordData == nullptr || *recordData == nullptr || (*recordData)[0] == nullptr) {
+        q7::print::warnA(fileLogger(), kVltTag, "Invalid arguments to _vlt_freeRecordData");
+        if (recordData != nullptr && *recordData != nullptr) {
+            std::free(*recordData);  // an empty array is still released
+            *recordData = nullptr;
+        }
+        return false;
+    }
+    VltRecordData** array = *recordData;
+    for (VltRecordData** entry = array; *entry != nullptr; ++entry) {
+        std::free((*entry)->domain);
+        std::free((*entry)->subDomain);
+        std::free((*entry)->key);
+        std::free((*entry)->value);
+        std::free(*entry);
+    }
+    std::free(array);
+    *recordData = nullptr;
+    return true;
+}

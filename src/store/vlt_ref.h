@@ -1,0 +1,28 @@
+// VltRef, the store reference: the open connection (with its lock and prepared
+// statements), the user keys cached from the user key table, the user-table flag copied at
+// open, the path of the database as last opened, the pending-recreation mark of recovery,
+// the location computed at creation, and the legacy record array released at release time.
+// A reference belongs to one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/store_connection.h"
+#include "store/vlt_record.h"
+
+struct VltRef {
+    // Null while no database is open; a failed open leaves its failed connection here.
+    std::unique_ptr<q7::store::Connection> connection;
+    std::vector<std::string> cachedUserKeys;
+    bool userTableEnabled = false;
+    std::string dbPath;
+    bool recreatePending = false;
+    std::string location;
+    VltRecordData** recordData = nullptr;
+};
+
+// The process-wide user-specific identity flag, copied into each reference at open.
+bool vlt_userSpecificIdentityFlag();
+void vlt_setUserSpecificIdentityFlag(bool enabled);

@@ -1,0 +1,121 @@
+// The database layer's small parts: the one SQLite-to-status mapping, the executors, named
+// transactions, closing and releasing a reference.
+#include <sqlite3.h>
+
+#include "store/sql_executor.h"
+#include "store/store_fixture.h"
+
+namespace q7storetest {
+namespace {
+
+TEST(StatusMapping, EverySqliteCodeHasItsStatus) {
+    const std::vector<std::pair<int, VltStatus>> table = {
+        {SQLITE_OK, 0},
+        {SQLITE_ROW, 0},
+        {SQLITE_DONE, 0},
+        {SQLITE_PERM, 11},
+        {SQLITE_READONLY, 11},
+        {SQLITE_CANTOPEN, 11},
+        {SQLITE_AUTH, 11},
+        {SQLITE_BUSY, 14},
+        {SQLITE_NOMEM, 3},
+        {SQLITE_IOERR, 4},
+        {SQLITE_FULL, 4},
+        {SQLITE_CORRUPT, 18},
+        {SQLITE_NOTADB, 18},
+        {SQLITE_NOTFOUND, 8},
+        {SQLITE_EMPTY, 8},
+        {SQLITE_CONSTRAINT, 6},
+        {SQLITE_ERROR, 12},
+        {SQLITE_MISUSE, 12},
+        {SQLITE_LOCKED, 12},
+        {SQLITE_IOERR_WRITE, 4},
+        {SQLITE_BUSY_SNAPSHOT, 14},
+        {SQLITE_READONLY_DBMOVED, 11},
+    };
+    for (const auto& [code, status] : table) EXPECT_EQ(vld_statusFromSqlite(code), status) << code;
+}
+
+using LayerTest = OpenStoreTest;
+
+TEST_F(LayerTest, GeneralExecutorKeepsTheLastColumnOfTheLastRow) {
+    std::string out = "before";
+    EXPECT_EQ(executeGeneralSQLQuery(ref->connection.get(),
+                                     "SELECT 'a', 'b' UNION ALL SELECT 'c', 'd'", &out),
+              kVldOk);
+    EXPECT_EQ(out, "d");
+    EXPECT_EQ(executeGeneralSQLQuery(ref->connection.get(), "SELECT 'x', NULL", &out), kVldOk);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(executeGeneralSQLQuery(ref->connection.get(), "SELECT 1; SELECT 2", nullptr), kVldOk);
+    EXPECT_EQ(executeGeneralSQLQuery(ref->connection.get(), "SELEC nonsense", nullptr),
+              kVldErrGeneral);
+    EXPECT_TRUE(logged("Sql Query Failed SELEC nonsense."));
+    EXPECT_EQ(executeGeneralSQLQuery(nullptr, "SELECT 1", nullptr), kVldErrNotInitialized);
+}
+
+TEST_F(LayerTest, RecordExecutorAppendsRowsThroughTheCallback) {
+    VltRecordList records;
+    EXPECT_EQ(executeVltDataSQLQuery(ref->connection.get(),
+                                     "SELECT 'k' AS key, 'v' AS value, 'x' AS other", &records),
+              kVldOk);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].key, "k");
+    EXPECT_EQ(records[0].value, "v");
+    EXPECT_EQ(executeVltDataSQLQuery(ref->connection.get(), "SELECT 1", nullptr),
+              kVldErrInvalidArgs);
+    EXPECT_EQ(executeVltDataSQLQuery(nullptr, "SELECT 1", &records), kVldErrInvalidArgs);
+    EXPECT_TRUE(logged("Invalid arguments to executeVltDataSQLQuery"));
+}
+
+TEST_F(LayerTest, NamedTransactionsRunAndCheckTheirArguments) {
+    EXPECT_EQ(vld_beginTransaction(ref.get(), "BEGIN TRANSACTION ", "t1"), kVldOk);
+    EXPECT_EQ(executeGeneralSQLQuery(ref->connection.get(),
+                                     "INSERT INTO vlt_meta VALUES ('probe','x')", nullptr),
+              kVldOk);
+    EXPECT_EQ(vld_rollbackTransaction(ref.get(), "t1"), kVldOk);
+    EXPECT_EQ(shell(store(), "SELECT count(*) FROM vlt_meta WHERE key='probe';"), "0");
+    EXPECT_EQ(vld_beginTransaction(ref.get(), "BEGIN TRANSACTION ", "t2"), kVldOk);
+    EXPECT_EQ(vld_endTransaction(ref.get(), "t2"), kVldOk);
+
+    EXPECT_EQ(vld_beginTransaction(ref.get(), "", "t"), kVldErrInvalidArgs);
+    EXPECT_EQ(vld_beginTransaction(ref.get(), "BEGIN TRANSACTION ", ""), kVldErrInvalidArgs);
+    EXPECT_EQ(vld_beginTransaction(ref.get(), "BEGIN TRANSACTION ", "a\"; DROP TABLE vlt_meta; --"),
+              kVldErrInvalidArgs);
+    EXPECT_EQ(vld_endTransaction(ref.get(), "none open"), kVldErrGeneral);
+    RefPtr closed = newRef();
+    EXPECT_EQ(vld_beginTransaction(closed.get(), "BEGIN TRANSACTION ", "t"), kVldErrNotInitialized);
+    EXPECT_TRUE(logged("Invalid arguments to vld begin transaction"));
+    EXPECT_TRUE(logged("VLT db is not initialized in vld_beginTransaction"));
+}
+
+TEST_F(LayerTest, CloseKeepsThePathAndReleaseClearsTheReference) {
+    ASSERT_EQ(vld_closeSession(ref.get()), kVldOk);
+    EXPECT_FALSE(ref->connection);
+    EXPECT_EQ(ref->dbPath, store());
+    EXPECT_EQ(vld_closeSession(ref.get()), kVldOk);  // nothing open
+    ASSERT_EQ(vld_openSession(ref.get(), store().c_str()), kVldOk);
+    EXPECT_EQ(vld_openSession(ref.get(), store().c_str()), kVldOk);  // already open
+    EXPECT_TRUE(logged("VLT db session is already initialized in vld_openSession"));
+    ref->cachedUserKeys = {"a", "b"};
+    vld_releaseRef(ref.get());
+    EXPECT_FALSE(ref->connection);
+    EXPECT_TRUE(ref->dbPath.empty());
+    EXPECT_TRUE(ref->cachedUserKeys.empty());
+}
+
+TEST_F(LayerTest, OpenArgumentsAndMissingStores) {
+    RefPtr other = newRef();
+    EXPECT_EQ(vld_initDbWithPath(other.get(), "", true), kVldErrInvalidArgs);
+    const std::string missing = home.dataHome() + "/missing/vlt.db";
+    EXPECT_EQ(vld_initDbWithPath(other.get(), missing.c_str(), false), kVldErrNoDatabase);
+    EXPECT_FALSE(q7test::exists(home.dataHome() + "/missing"));
+    EXPECT_TRUE(logged("database is not present at path:" + missing));
+    // A folder that cannot be made (a file stands in its way).
+    ASSERT_TRUE(writeBytes(home.dataHome() + "/blocked", "file"));
+    EXPECT_EQ(vld_initDbWithPath(other.get(), (home.dataHome() + "/blocked/vlt.db").c_str(), true),
+              kVldErrNoDatabase);
+    EXPECT_TRUE(logged("Failed in directory creation at path"));
+}
+
+}  // namespace
+}  // namespace q7storetest
