@@ -53,7 +53,7 @@ inline std::string shell(const q7test::ThrowawayHome& home, const std::string& d
 }
 
 class StoreApiTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         q7test::writeText(home.temp() + "/Kordo.trace", "");
         q7::platform::user::setUserNameSourceForTesting(alice);
