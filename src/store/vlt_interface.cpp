@@ -108,8 +108,82 @@ void failCreation(VltRef* ref) {
         com::uninitialize();
 }
 
+std::string addressOf(const char* domain, const char* subDomain, const char* key) {
+    std::string address(domain);
+    address.append(1, '\x1F').append(subDomain).append(1, '\x1F').append(key);
+    return address;
+}
+
+void forgetAnswer(VltRef* ref) {
+    ref->answeredAddress.clear();
+    ref->answeredValue.clear();
+}
+
 bool missing(const char* text) {
     return text == nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Reads both tables for the address, reconciles them and opens the first record.
+int findAnswer(VltRef* ref, const char* domain, const char* subDomain, const char* key,
+               std::string& answer) {
+    if (!ensureConnection(ref, "VLT db is not initialized, can not proceed for getValForKey"))
+        return kVltErrFailed;
+
+    VltRecordList data;
+    VltStatus status =
+        vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
+    if (status != kVldOk && _vlt_handle_VLDReturnedStatus(ref, status)) {
+        infoA(fileLogger(), kVltTag,
+              "Initial call to vld_getRecordsWithFields was a failure, retrying after recovery");
+        data.clear();
+        status = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
+        if (status != kVldOk)
+            infoA(fileLogger(), kVltTag, "Retried call to vld_getRecordsWithFields was a failure");
+    }
+    VltRecordList oldData;
+    const VltStatus oldStatus =
+        vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
+    if (oldStatus != kVldOk) {
+        infoA(fileLogger(), kVltTag,
+              "call to vld_getRecordsWithFields in vlt_getValueForKey for vlt_data failed");
+    }
+    if (compareAndCorrectDBEntries(ref, data, oldData) == -1) {
+        warnA(fileLogger(), kVltTag,
+              "failed in compareAndCorrectDBEntries in vlt_getValueForKey for vlt_data");
+    }
+    if (oldStatus != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in getting records for fields in vlt_getValueForKey with error as: %d",
+              oldStatus);
+        return kVltErrFailed;
+    }
+    if (data.empty()) {
+        infoA(fileLogger(), kVltTag, "No Record found for the input fields in vlt_getValueForKey");
+        return kVltErrNoRecord;
+    }
+
+    const VltRecord& record = data.front();
+    answer.clear();
+    if (!record.value.empty()) {
+        if (!record.plainValue.empty()) {
+            answer = record.plainValue;
+        } else {
+            switch (decryptRecord(ref, record, answer)) {
+                case Answer::kFound:
+                    break;
+                case Answer::kFailed:
+                    return kVltErrFailed;
+                case Answer::kDeleted:
+                    return kVltErrUndecryptable;
+            }
+        }
+    }
+
+    return kVltOk;
 }
 
 }  // namespace
@@ -189,57 +263,16 @@ int vlt_getValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
     }
     traceA(fileLogger(), kVltTag, "vlt_getValueForkey called with inRef=%p",
            static_cast<void*>(ref));
-    if (!ensureConnection(ref, "VLT db is not initialized, can not proceed for getValForKey"))
-        return kVltErrFailed;
-
-    VltRecordList data;
-    VltStatus status =
-        vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
-    if (status != kVldOk && _vlt_handle_VLDReturnedStatus(ref, status)) {
-        infoA(fileLogger(), kVltTag,
-              "Initial call to vld_getRecordsWithFields was a failure, retrying after recovery");
-        data.clear();
-        status = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
-        if (status != kVldOk)
-            infoA(fileLogger(), kVltTag, "Retried call to vld_getRecordsWithFields was a failure");
-    }
-    VltRecordList oldData;
-    const VltStatus oldStatus =
-        vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
-    if (oldStatus != kVldOk) {
-        infoA(fileLogger(), kVltTag,
-              "call to vld_getRecordsWithFields in vlt_getValueForKey for vlt_data failed");
-    }
-    if (compareAndCorrectDBEntries(ref, data, oldData) == -1) {
-        warnA(fileLogger(), kVltTag,
-              "failed in compareAndCorrectDBEntries in vlt_getValueForKey for vlt_data");
-    }
-    if (oldStatus != kVldOk) {
-        warnA(fileLogger(), kVltTag,
-              "Failed in getting records for fields in vlt_getValueForKey with error as: %d",
-              oldStatus);
-        return kVltErrFailed;
-    }
-    if (data.empty()) {
-        infoA(fileLogger(), kVltTag, "No Record found for the input fields in vlt_getValueForKey");
-        return kVltErrNoRecord;
-    }
-
-    const VltRecord& record = data.front();
+    std::string address = addressOf(domain, subDomain, key);
     std::string answer;
-    if (!record.value.empty()) {
-        if (!record.plainValue.empty()) {
-            answer = record.plainValue;
-        } else {
-            switch (decryptRecord(ref, record, answer)) {
-                case Answer::kFound:
-                    break;
-                case Answer::kFailed:
-                    return kVltErrFailed;
-                case Answer::kDeleted:
-                    return kVltErrUndecryptable;
-            }
-        }
+    if (address == ref->answeredAddress) {
+        answer = ref->answeredValue;
+    } else {
+        const int found = findAnswer(ref, domain, subDomain, key, answer);
+        if (found != kVltOk)
+            return found;
+        ref->answeredAddress = std::move(address);
+        ref->answeredValue = answer;
     }
 
     const size_t needed = answer.size() + 1;
@@ -287,6 +320,7 @@ int vlt_setValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
            static_cast<void*>(ref));
     if (!ensureConnection(ref, "VLT db is not initialized, can not proceed for setValForKey"))
         return kVltErrFailed;
+    forgetAnswer(ref);
 
     std::string cipher;
     if (*value != '\0' && q7::store::vld_tryEncrypting(value, cipher) != kVldOk) {

@@ -25,4 +25,9 @@ struct VltRef {
     // Whether creating the reference initialised the component runtime, which its release
     // then undoes (a thread in the other model is left as it is).
     bool comInitialized = false;
+    // The last answer of vlt_getValueForKey and its address ("domain\x1FsubDomain\x1Fkey"),
+    // so that the read that follows a size query answers the same value without reading
+    // and decrypting again; a write through the reference forgets it.
+    std::string answeredAddress;
+    std::string answeredValue;
 };
