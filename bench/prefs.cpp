@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
 #include <sqlite3.h>
+#include <pugixml.hpp>
 
 #include "crypt/crypt_engine.h"
 #include "store/key_set.h"
@@ -257,7 +257,6 @@ void BM_NewKeyThenMissingKeyFloor(benchmark::State& state) {
         static_cast<double>(heapInUse() - before) / fileSize(path);
 }
 BENCHMARK(BM_NewKeyThenMissingKeyFloor)->Iterations(kAlternations)->Unit(benchmark::kMicrosecond);
-
 
 // The secure store's paths on a store of 1000 values.
 constexpr long kStoredValues = 1000;

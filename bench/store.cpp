@@ -28,9 +28,9 @@
 #include "identity/machine_signature.h"
 #include "log/file_logger.h"
 #include "store/key_set.h"
-#include "store/vlt_interface.h"
 #include "store/record_operations.h"
 #include "store/store_session.h"
+#include "store/vlt_interface.h"
 
 namespace {
 
@@ -215,9 +215,10 @@ void firstOperationParts() {
     vld_openSession(&ref, gStore.c_str());
     vld_releaseRef(&ref);
     const double open = millisSince(start);
-    std::printf("  parts: logging %.2f ms, machine signature %.2f ms, disk serials %.2f ms, key "
-                "derivation (signature read again) %.2f ms, store open %.2f ms\n",
-                logging, identity, disks, keys, open);
+    std::printf(
+        "  parts: logging %.2f ms, machine signature %.2f ms, disk serials %.2f ms, key "
+        "derivation (signature read again) %.2f ms, store open %.2f ms\n",
+        logging, identity, disks, keys, open);
 }
 
 }  // namespace

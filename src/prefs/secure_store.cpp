@@ -22,13 +22,13 @@ class InterfaceSecureStore final : public SecureStore {
         if (!ref)
             return SecureStatus::kUnavailable;
         size_t size = 0;
-        int result = vlt_getValueForKey(ref.get(), domain.c_str(), subDomain.c_str(),
-                                        key.c_str(), nullptr, &size);
+        int result = vlt_getValueForKey(ref.get(), domain.c_str(), subDomain.c_str(), key.c_str(),
+                                        nullptr, &size);
         if (result == kVltOk && size > 0) {
             std::string buffer(size, '\0');
             char* data = buffer.data();
-            result = vlt_getValueForKey(ref.get(), domain.c_str(), subDomain.c_str(),
-                                        key.c_str(), &data, &size);
+            result = vlt_getValueForKey(ref.get(), domain.c_str(), subDomain.c_str(), key.c_str(),
+                                        &data, &size);
             if (result == kVltOk) {
                 buffer.resize(buffer.find('\0'));
                 value = std::move(buffer);

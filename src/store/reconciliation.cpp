@@ -60,17 +60,19 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
                     refreshUsed = true;
                 std::string cipher;
                 if (opened != kVldOk) {
-                    warnRow("failed in vld_tryDecrypting in compareAndCorrectDBEntries for "
-                            "domain=%s, subDomain=%s, key=%s",
-                            old);
+                    warnRow(
+                        "failed in vld_tryDecrypting in compareAndCorrectDBEntries for "
+                        "domain=%s, subDomain=%s, key=%s",
+                        old);
                     result = kReconcileFailed;
                 } else if (record.plainValue = plain; sealValue(plain, cipher) != kVldOk) {
                     result = kReconcileFailed;
                 } else if (vld_setValueWithFields(ref, old.domain, old.subDomain, old.key,
                                                   cipher) != kVldOk) {
-                    warnRow("failed in vld_setValueWithFields in compareAndCorrectDBEntriesfor "
-                            "domain=%s, subDomain=%s, key=%s",
-                            old);
+                    warnRow(
+                        "failed in vld_setValueWithFields in compareAndCorrectDBEntriesfor "
+                        "domain=%s, subDomain=%s, key=%s",
+                        old);
                     result = kReconcileFailed;
                 } else {
                     record.value = std::move(cipher);

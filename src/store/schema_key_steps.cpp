@@ -64,8 +64,8 @@ VltStatus vld_DuplicateEntries(VltRef* ref) {
     // so that the rows can be opened (loading again later changes nothing).
     vlt_loadKeys(ref);
     VltRecordList records;
-    VltStatus status = executeVltDataSQLQuery(ref ? ref->connection.get() : nullptr,
-                                              kSelectAllOldRows, &records);
+    VltStatus status =
+        executeVltDataSQLQuery(ref ? ref->connection.get() : nullptr, kSelectAllOldRows, &records);
     infoA(fileLogger(), kVltTag, "Initiating duplication of entries from vlt_data to vlt_data_v2");
     for (size_t i = 0; i < records.size(); ++i) {
         const VltRecord& record = records[i];
@@ -74,25 +74,28 @@ VltStatus vld_DuplicateEntries(VltRef* ref) {
                      ? kVldOk
                      : q7::store::vld_tryDecrypting(record.value, plain, i == 0, {});
         if (status != kVldOk) {
-            traceRowStep("failed in vld_tryDecrypting in vld_DuplicateEntries for values as "
-                         "domain=%s, subdomain=%s, key=%s",
-                         record);
+            traceRowStep(
+                "failed in vld_tryDecrypting in vld_DuplicateEntries for values as "
+                "domain=%s, subdomain=%s, key=%s",
+                record);
             continue;
         }
         // An empty value is stored as the empty text, without encryption.
         std::string cipher;
         status = plain.empty() ? kVldOk : q7::store::vld_EncryptWithMsig(plain, cipher);
         if (status != kVldOk) {
-            traceRowStep("failed in vld_EncryptWithMsig in vld_DuplicateEntries for values as "
-                         "domain=%s, subdomain=%s, key=%s",
-                         record);
+            traceRowStep(
+                "failed in vld_EncryptWithMsig in vld_DuplicateEntries for values as "
+                "domain=%s, subdomain=%s, key=%s",
+                record);
             continue;
         }
         status = vld_setValueWithFields(ref, record.domain, record.subDomain, record.key, cipher);
         if (status != kVldOk) {
-            traceRowStep("failed in vld_setValueWithFields in vld_DuplicateEntries for values as "
-                         "domain=%s, subdomain=%s, key=%s",
-                         record);
+            traceRowStep(
+                "failed in vld_setValueWithFields in vld_DuplicateEntries for values as "
+                "domain=%s, subdomain=%s, key=%s",
+                record);
         }
     }
     return status;

@@ -24,8 +24,8 @@ bool storePathBelow(int folderId, std::string& out) {
 std::string storeLocation(const std::string& local) {
     std::string target;
     std::string roaming;
-    if (platform::readSymbolicLink(local, target) &&
-        storePathBelow(kWkfRoamingAppData, roaming) && target == roaming)
+    if (platform::readSymbolicLink(local, target) && storePathBelow(kWkfRoamingAppData, roaming) &&
+        target == roaming)
         return roaming;
     return local;
 }

@@ -119,6 +119,18 @@ void forgetAnswer(VltRef* ref) {
     ref->answeredValue.clear();
 }
 
+// False, with the line of the first empty part, when a part of the address is empty.
+bool addressGiven(const char* domain, const char* subDomain, const char* key,
+                  const char* operation) {
+    const char* empty = *domain == '\0'      ? "domain"
+                        : *subDomain == '\0' ? "sub domain"
+                        : *key == '\0'       ? "key"
+                                             : nullptr;
+    if (empty != nullptr)
+        warnA(fileLogger(), kVltTag, "Invalid %s to %s", empty, operation);
+    return empty == nullptr;
+}
+
 bool missing(const char* text) {
     return text == nullptr;
 }
@@ -249,18 +261,8 @@ int vlt_getValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
               "Invalid arguments in get value for key...in vlt_getValueForKey");
         return kVltErrInvalidArgs;
     }
-    if (*domain == '\0') {
-        warnA(fileLogger(), kVltTag, "Invalid domain to getValForKey");
+    if (!addressGiven(domain, subDomain, key, "getValForKey"))
         return kVltErrInvalidArgs;
-    }
-    if (*subDomain == '\0') {
-        warnA(fileLogger(), kVltTag, "Invalid sub domain to getValForKey");
-        return kVltErrInvalidArgs;
-    }
-    if (*key == '\0') {
-        warnA(fileLogger(), kVltTag, "Invalid key to getValForKey");
-        return kVltErrInvalidArgs;
-    }
     traceA(fileLogger(), kVltTag, "vlt_getValueForkey called with inRef=%p",
            static_cast<void*>(ref));
     std::string address = addressOf(domain, subDomain, key);
@@ -299,23 +301,12 @@ int vlt_getValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
 int vlt_setValueForKey(VltRef* ref, const char* domain, const char* subDomain, const char* key,
                        const char* value) {
     traceA(fileLogger(), kVltTag, "Performing set value for key ...");
-    if (ref == nullptr || missing(domain) || missing(subDomain) || missing(key) ||
-        missing(value)) {
+    if (ref == nullptr || missing(domain) || missing(subDomain) || missing(key) || missing(value)) {
         errorA(fileLogger(), kVltTag, "Invalid arguments in set value for key...");
         return kVltErrInvalidArgs;
     }
-    if (*domain == '\0') {
-        warnA(fileLogger(), kVltTag, "Invalid domain to setValForKey");
+    if (!addressGiven(domain, subDomain, key, "setValForKey"))
         return kVltErrInvalidArgs;
-    }
-    if (*subDomain == '\0') {
-        warnA(fileLogger(), kVltTag, "Invalid sub domain to setValForKey");
-        return kVltErrInvalidArgs;
-    }
-    if (*key == '\0') {
-        warnA(fileLogger(), kVltTag, "Invalid key to setValForKey");
-        return kVltErrInvalidArgs;
-    }
     traceA(fileLogger(), kVltTag, "vlt_setValueForkey called with inRef=%p",
            static_cast<void*>(ref));
     if (!ensureConnection(ref, "VLT db is not initialized, can not proceed for setValForKey"))

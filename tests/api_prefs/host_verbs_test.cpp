@@ -89,28 +89,27 @@ TEST(HostVerbs, TheDemoSessionPlaysCleanly) {
                             std::string(Q7_TEST_SOURCE_DIR) + "/scripts/demo-session.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string store = home.dataHome() + "/Zelbo/Vantu/vlt.db";
-    const std::vector<std::string> expected = {
-        "Success",
-        "dark blue",
-        "Success",
-        "12",
-        "Success",
-        "Failure",
-        "Success",
-        "Hello, Ana",
-        "",
-        "Hello, Ana",
-        "12",
-        "not set yet",
-        "Success",
-        "",
-        "tok-4711-demo",
-        "location: " + store,
-        "user-specific identity: off",
-        "integrity: ok",
-        "rows: 2",
-        "  vlt_data_v2: VRMT | DemoApp | default.apiToken",
-        "  vlt_data: VRMT | DemoApp | default.apiToken"};
+    const std::vector<std::string> expected = {"Success",
+                                               "dark blue",
+                                               "Success",
+                                               "12",
+                                               "Success",
+                                               "Failure",
+                                               "Success",
+                                               "Hello, Ana",
+                                               "",
+                                               "Hello, Ana",
+                                               "12",
+                                               "not set yet",
+                                               "Success",
+                                               "",
+                                               "tok-4711-demo",
+                                               "location: " + store,
+                                               "user-specific identity: off",
+                                               "integrity: ok",
+                                               "rows: 2",
+                                               "  vlt_data_v2: VRMT | DemoApp | default.apiToken",
+                                               "  vlt_data: VRMT | DemoApp | default.apiToken"};
     EXPECT_EQ(lines(run.out), expected);
     EXPECT_NE(run.err.find("Inside SetPersonGuid"), std::string::npos);
     const std::string global = prefsFile(home, "DemoApp.default.prefs");

@@ -79,8 +79,7 @@ TEST_F(EncryptedValues, AValueSurvivesTheProcess) {
 TEST_F(EncryptedValues, BothTablesHoldUpperCaseHexCipherTextOfWholeBlocks) {
     PrefsClient client;
     // (SetValue refuses an empty value; the store's empty value is the interface's case.)
-    const std::string values[] = {"a", "fifteen chars!!", "sixteen chars!!!",
-                                  std::string(40, 'x')};
+    const std::string values[] = {"a", "fifteen chars!!", "sixteen chars!!!", std::string(40, 'x')};
     for (size_t i = 0; i < std::size(values); ++i) {
         ASSERT_EQ(PrefsClient::set(u"App", u"k" + text16(std::to_string(i)), text16(values[i]),
                                    kEncryptedGlobal),
@@ -110,7 +109,8 @@ TEST_F(EncryptedValues, SaveWritesEveryEncryptedValueAndItsFirstFailureAnswersFa
     for (const char16_t* key : {u"a", u"b", u"c"})
         ASSERT_EQ(PrefsClient::set(u"App", key, std::u16string(u"value of ") + key, notPersisted),
                   u"Success");
-    PrefsClient::set(u"App", u"clear", u"in the file", {{u"persist", u"false"}, {u"global", u"true"}});
+    PrefsClient::set(u"App", u"clear", u"in the file",
+                     {{u"persist", u"false"}, {u"global", u"true"}});
     EXPECT_EQ(PrefsClient::save(u"App", true), u"Success");
     EXPECT_EQ(sql("SELECT key FROM vlt_data_v2 ORDER BY key;"), "default.a\ndefault.b\ndefault.c");
     const std::string file = q7test::readText(q7test::prefsFile(home, "App", "default"));

@@ -39,8 +39,8 @@ TEST(EncryptedThreads, EightThreadsMixingEncryptedAndClearValuesLoseNothing) {
                 const bool encrypted = (i % 3) != 0;
                 // A key is always clear or always encrypted: a clear copy of a key would answer
                 // for it once its file is loaded, as a cached key answers whatever its mark.
-                const std::u16string key = (encrypted ? u"e" : u"c") + id + u"." +
-                                           text16(std::to_string(i % 4));
+                const std::u16string key =
+                    (encrypted ? u"e" : u"c") + id + u"." + text16(std::to_string(i % 4));
                 const std::u16string value = u"v" + id + u"-" + text16(std::to_string(i));
                 std::vector<std::pair<std::u16string, std::u16string>> extra = {
                     {u"global", u"true"}, {u"encrypted", encrypted ? u"true" : u"false"}};

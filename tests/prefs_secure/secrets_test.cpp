@@ -111,8 +111,8 @@ TEST(Secrets, NoKeySeedOrPlainValueLeavesTheStore) {
                                     "END;\n"),
                   true);
         int status = -1;
-        q7test::commandOutput("sqlite3 -batch '" + home.configHome() +
-                                  "/Zelbo/Vantu/vlt.db' < '" + home.root() + "/refuse.sql'",
+        q7test::commandOutput("sqlite3 -batch '" + home.configHome() + "/Zelbo/Vantu/vlt.db' < '" +
+                                  home.root() + "/refuse.sql'",
                               status);
         ASSERT_EQ(status, 0);
         EXPECT_EQ(manager.setValue(u"App", u"refused", plain[0], true, true, true), -1);
@@ -124,7 +124,8 @@ TEST(Secrets, NoKeySeedOrPlainValueLeavesTheStore) {
     EXPECT_NE(hostOutput.find("user-specific identity: on"), std::string::npos) << hostOutput;
 
     std::vector<Secret> secrets;
-    for (const std::u16string& value : plain) secrets.push_back({"plain value", q7::utf::toUtf8(value)});
+    for (const std::u16string& value : plain)
+        secrets.push_back({"plain value", q7::utf::toUtf8(value)});
     const auto keys = q7::store::currentKeys();
     ASSERT_FALSE(keys->key2.empty());
     addKey(secrets, "key1", keys->key1);

@@ -1,8 +1,8 @@
 // A new store gets the whole schema in a private folder chain; an older store that has only
 // vlt_data is upgraded around its rows; the schema versions read back; the user table
 // exists exactly when the user-specific identity flag is on.
-#include "store/store_location.h"
 #include "store/store_fixture.h"
+#include "store/store_location.h"
 #include "store/store_schema.h"
 
 namespace q7storetest {

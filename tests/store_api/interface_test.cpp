@@ -17,7 +17,8 @@ using q7storeapitest::StoreApiTest;
 
 // key2 of the "one_adapter" machine for alice without a processor brand, and the default
 // key for alice, as derivation_vectors.py computes them.
-constexpr char kOneAdapterKey2[] = "73010403737a0173020f7c0e080509720471057203017876097106070d0b7c02";
+constexpr char kOneAdapterKey2[] =
+    "73010403737a0173020f7c0e080509720471057203017876097106070d0b7c02";
 constexpr char kAliceDefaultKey[] =
     "0370077d7501757f70080504777d07007075090272000576777b097673060005";
 
@@ -63,7 +64,8 @@ TEST_F(Interface, SizeProtocol) {
     EXPECT_EQ(vlt_getValueForKey(ref.get(), "VRMT", "app", "empty", &buffer, &size), 0);
     EXPECT_EQ(one, '\0');
     EXPECT_EQ(shell(home, localStore(), "SELECT length(value) FROM vlt_data_v2 WHERE key='empty';"),
-              "0") << "the empty value is stored as it is";
+              "0")
+        << "the empty value is stored as it is";
 }
 
 TEST_F(Interface, MissingOrEmptyArgumentsAnswerMinus3) {
@@ -78,10 +80,10 @@ TEST_F(Interface, MissingOrEmptyArgumentsAnswerMinus3) {
         size_t* size;
     };
     const Case cases[] = {
-        {nullptr, "VRMT", "app", "k", &size}, {ref.get(), nullptr, "app", "k", &size},
+        {nullptr, "VRMT", "app", "k", &size},     {ref.get(), nullptr, "app", "k", &size},
         {ref.get(), "VRMT", nullptr, "k", &size}, {ref.get(), "VRMT", "app", nullptr, &size},
         {ref.get(), "VRMT", "app", "k", nullptr}, {ref.get(), "", "app", "k", &size},
-        {ref.get(), "VRMT", "", "k", &size},     {ref.get(), "VRMT", "app", "", &size},
+        {ref.get(), "VRMT", "", "k", &size},      {ref.get(), "VRMT", "app", "", &size},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vlt_getValueForKey(c.ref, c.domain, c.subDomain, c.key, nullptr, c.size), -3);
@@ -94,8 +96,8 @@ TEST_F(Interface, MissingOrEmptyArgumentsAnswerMinus3) {
 }
 
 TEST_F(Interface, WrittenValuesReadBackAndReleasingClearsThePointer) {
-    const std::string values[] = {"plain", "with 'quote' and \"double\"", "Z\xC3\xA4hler \xF0\x9F\x98\x80",
-                                  std::string(300, 'v')};
+    const std::string values[] = {"plain", "with 'quote' and \"double\"",
+                                  "Z\xC3\xA4hler \xF0\x9F\x98\x80", std::string(300, 'v')};
     for (size_t i = 0; i < std::size(values); ++i)
         ASSERT_EQ(set("k" + std::to_string(i), values[i]), 0);
     ASSERT_EQ(set("k0", "rewritten"), 0);
@@ -130,8 +132,7 @@ TEST_F(Interface, TheCipherTextOnDiskIsTheDescribedFormat) {
     int status = -1;
     const std::string opened = q7test::commandOutput(
         std::string("openssl enc -d -aes-256-cbc -K ") + kOneAdapterKey2 + " -iv " +
-            q7test::lowerHex(std::string(16, 'Q')) + " -in '" +
-            file + "'",
+            q7test::lowerHex(std::string(16, 'Q')) + " -in '" + file + "'",
         status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(opened, plain);

@@ -17,6 +17,7 @@
 #include "platform/user_account.h"
 #include "store/schema_sql.h"
 #include "store/vlt_interface.h"
+#include "store_keys/store_keys_support.h"
 #include "support/command_output.h"
 #include "support/test_env.h"
 
@@ -45,23 +46,20 @@ inline std::string shell(const q7test::ThrowawayHome& home, const std::string& d
     const std::string script = home.root() + "/shell" + std::to_string(counter++) + ".sql";
     q7test::writeText(script, sql + "\n");
     int status = -1;
-    std::string out = q7test::commandOutput("sqlite3 -batch '" + db + "' < '" + script + "'",
-                                            status);
+    std::string out =
+        q7test::commandOutput("sqlite3 -batch '" + db + "' < '" + script + "'", status);
     std::remove(script.c_str());
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return status == 0 ? out : "shell failed: " + out;
 }
 
-class StoreApiTest : public ::testing::Test {
+// The key set tests' base (alice, TRACE logging, sealing and key helpers), without a
+// processor brand.
+class StoreApiTest : public q7storetest::StoreKeysTest {
   public:
     void SetUp() override {
-        q7test::writeText(home.temp() + "/Kordo.trace", "");
-        q7::platform::user::setUserNameSourceForTesting(alice);
+        StoreKeysTest::SetUp();
         q7::platform::cpuid::setBrandSourceForTesting(noBrand);
-    }
-    void TearDown() override {
-        q7::platform::user::setUserNameSourceForTesting(nullptr);
-        q7::platform::cpuid::setBrandSourceForTesting(nullptr);
     }
 
     std::string localStore() const { return home.dataHome() + "/Zelbo/Vantu/vlt.db"; }
@@ -108,9 +106,8 @@ class StoreApiTest : public ::testing::Test {
     // The value column of both tables for one key, as "v2|old".
     std::string rows(const std::string& key, const std::string& db = std::string()) const {
         const std::string path = db.empty() ? localStore() : db;
-        return shell(home, path, "SELECT value FROM vlt_data_v2 WHERE key='" + key +
-                                            "';") +
-               "|" + shell(home, path, "SELECT value FROM vlt_data WHERE key='" + key + "';");
+        return shell(home, path, "SELECT value FROM vlt_data_v2 WHERE key='" + key + "';") + "|" +
+               shell(home, path, "SELECT value FROM vlt_data WHERE key='" + key + "';");
     }
     // Puts value into one or both tables from outside (the trigger aside).
     void plant(const std::string& key, const std::string& v2, const std::string& old) const {
@@ -125,13 +122,6 @@ class StoreApiTest : public ::testing::Test {
         EXPECT_EQ(shell(home, localStore(), sql), "");
     }
 
-    static std::string sealWith(const std::string& key, const std::string& plain) {
-        q7::crypt::CryptEngine engine;
-        std::string cipher;
-        EXPECT_TRUE(engine.init(nullptr, key));
-        EXPECT_EQ(engine.encrypt(plain, cipher), 0);
-        return cipher;
-    }
     // The plain text under key, or "<closed>".
     static std::string openWith(const std::string& key, const std::string& cipher) {
         q7::crypt::CryptEngine engine;
@@ -140,15 +130,7 @@ class StoreApiTest : public ::testing::Test {
             return "<closed>";
         return plain;
     }
-    static std::string keyFor(const NativeString& seed) {
-        q7::crypt::CryptEngine engine;
-        std::string key;
-        EXPECT_TRUE(engine.generateKey(key, seed));
-        return key;
-    }
     std::string logText() const { return q7test::loggedText(home); }
-
-    q7test::ThrowawayHome home;
 };
 
 }  // namespace q7storeapitest

@@ -33,8 +33,8 @@ VerbStatus runStore(Session& session, const std::vector<std::string>&) {
 
 const VerbRegistration kStore{
     {"store", "store",
-     "Shows the secure store: location, identity setting, integrity, row addresses (no values).",
-     0, 0, runStore}};
+     "Shows the secure store: location, identity setting, integrity, row addresses (no values).", 0,
+     0, runStore}};
 
 }  // namespace
 }  // namespace prefshost
