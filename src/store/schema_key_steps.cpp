@@ -14,10 +14,20 @@ using namespace q7::print;
 
 constexpr char kSelectAllOldRows[] = "SELECT * from vlt_data ";
 
+// A user-table statement carries a seed's cipher text under a key anyone can derive from
+// the user name: a failure line shows the statement up to the value only.
+std::string withoutValue(const std::string& statement) {
+    const size_t valueStart = statement.find("','");
+    if (valueStart == std::string::npos)
+        return statement;
+    return statement.substr(0, valueStart) + "','...')";
+}
+
 q7::store::ExecuteUserTableSql executorOf(VltRef* ref) {
     return [ref](const std::string& statement) {
+        const std::string shown = withoutValue(statement);
         return executeGeneralSQLQuery(ref ? ref->connection.get() : nullptr, statement.c_str(),
-                                      nullptr);
+                                      nullptr, shown.c_str());
     };
 }
 
