@@ -1,0 +1,87 @@
+// Fuzz target: the arguments of every method, sent through processMessage as a host sends
+// them. An input is up to 16 messages separated by RS; a message's first byte picks the
+// method (low three bits) and whether the rest is UTF-8 or raw UTF-16 units (high bit), so
+// one input can set, save, read and clear in sequence. Every input starts from a freshly
+// initialized extension and an empty preferences folder, so it replays alone.
+// Checked: an answer always comes back, and an allocated one is released exactly once.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "entry/host_log_recorder.h"
+#include "fuzz_support.h"
+#include "q7prefs/host_api.h"
+
+namespace {
+
+const char16_t* const kMethods[] = {
+    u"GetValue",
+    u"SetValue",
+    u"Save",
+    u"ClearPrefCache",
+    u"SetPersonGuid",
+    u"GetLocalConfigXmlPath",
+    u"",
+    u"getvalue",
+};
+static_assert(std::size(kMethods) == 8);
+
+constexpr char16_t kCommandLine[] =
+    u"<CommandLineArguments><appletID>fuzz</appletID><appletVersion>1.0</appletVersion>"
+    u"<appletInstanceID>fuzz-1</appletInstanceID><isHighDPI>0</isHighDPI>"
+    u"</CommandLineArguments>";
+constexpr size_t kMaxMessages = 16;
+
+HostInitRecord& initRecord() {
+    static HostInitRecord record = [] {
+        HostInitRecord r{};
+        r.logCallback = &q7test::HostLogRecorder::callback;
+        return r;
+    }();
+    return record;
+}
+
+void startExtension() {
+    q7fuzz::check(initialize(kCommandLine, &initRecord()) == 1, "initialize answers 1");
+}
+
+void send(const char16_t* method, const NativeString& arguments) {
+    HostMessage m{};
+    m.version = 2;
+    m.targetKind = u"Core";
+    m.targetAppletId = m.targetAppletVersion = m.targetInstanceId = u"";
+    m.sourceAppletId = u"host";
+    m.sourceAppletVersion = m.sourceInstanceId = u"";
+    m.methodName = method;
+    m.arguments = arguments.c_str();
+    m.flag2 = 1;
+    m.extraText = u"";
+    ReleaseFn release = nullptr;
+    const q7_char* answer = processMessage(&m, &release);
+    q7fuzz::check(answer != nullptr, "processMessage answers");
+    if (release)
+        q7fuzz::check(release(answer), "the release function returns true");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    q7fuzz::home();
+    startExtension();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (std::string_view message : q7fuzz::records(data, size, kMaxMessages)) {
+        if (message.empty())
+            continue;
+        const auto selector = static_cast<unsigned char>(message[0]);
+        send(kMethods[selector & 7], q7fuzz::hostText(message.substr(1), (selector & 0x80) != 0));
+    }
+    // Back to the starting state: no cache, no person, no files.
+    q7fuzz::check(finalize(u"fuzz") == 1, "finalize answers 1");
+    q7fuzz::removePath(q7fuzz::home().prefsFolder());
+    q7test::HostLogRecorder::clear();
+    startExtension();
+    return 0;
+}
