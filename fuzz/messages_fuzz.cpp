@@ -1,12 +1,13 @@
 // Fuzz target: the arguments of every method, sent through processMessage as a host sends
-// them. An input is up to 16 messages separated by RS; a message's first byte picks the
-// method (low three bits) and whether the rest is UTF-8 or raw UTF-16 units (high bit), so
-// one input can set, save, read and clear in sequence. Every input starts from a freshly
-// initialized extension and an empty preferences folder, so it replays alone.
+// them. An input is up to 16 messages separated by RS; a message is the method name (UTF-8),
+// a line feed and the arguments: UTF-8, or raw UTF-16 units when the message starts with
+// the byte 0x80. Names are taken literally, so every method registered now or later is
+// reached (the seeds name each one), and so are unknown and empty names. One input can
+// set, save, read and clear in sequence. Every input starts from a freshly initialized
+// extension and an empty preferences folder, so it replays alone.
 // Checked: an answer always comes back, and an allocated one is released exactly once.
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 #include "entry/host_log_recorder.h"
 #include "fuzz_support.h"
@@ -14,17 +15,7 @@
 
 namespace {
 
-const char16_t* const kMethods[] = {
-    u"GetValue",
-    u"SetValue",
-    u"Save",
-    u"ClearPrefCache",
-    u"SetPersonGuid",
-    u"GetLocalConfigXmlPath",
-    u"",
-    u"getvalue",
-};
-static_assert(std::size(kMethods) == 8);
+constexpr char kRawMarker = '\x80';
 
 constexpr char16_t kCommandLine[] =
     u"<CommandLineArguments><appletID>fuzz</appletID><appletVersion>1.0</appletVersion>"
@@ -45,14 +36,14 @@ void startExtension() {
     q7fuzz::check(initialize(kCommandLine, &initRecord()) == 1, "initialize answers 1");
 }
 
-void send(const char16_t* method, const NativeString& arguments) {
+void send(const NativeString& method, const NativeString& arguments) {
     HostMessage m{};
     m.version = 2;
     m.targetKind = u"Core";
     m.targetAppletId = m.targetAppletVersion = m.targetInstanceId = u"";
     m.sourceAppletId = u"host";
     m.sourceAppletVersion = m.sourceInstanceId = u"";
-    m.methodName = method;
+    m.methodName = method.c_str();
     m.arguments = arguments.c_str();
     m.flag2 = 1;
     m.extraText = u"";
@@ -73,10 +64,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string_view message : q7fuzz::records(data, size, kMaxMessages)) {
-        if (message.empty())
+        const bool raw = !message.empty() && message[0] == kRawMarker;
+        if (raw)
+            message.remove_prefix(1);
+        const size_t cut = message.find('\n');
+        if (cut == std::string_view::npos)
             continue;
-        const auto selector = static_cast<unsigned char>(message[0]);
-        send(kMethods[selector & 7], q7fuzz::hostText(message.substr(1), (selector & 0x80) != 0));
+        send(q7fuzz::hostText(message.substr(0, cut), false),
+             q7fuzz::hostText(message.substr(cut + 1), raw));
     }
     // Back to the starting state: no cache, no person, no files.
     q7fuzz::check(finalize(u"fuzz") == 1, "finalize answers 1");
