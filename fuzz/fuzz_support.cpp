@@ -39,6 +39,17 @@ NativeString hostText(std::string_view bytes, bool raw) {
     return text;
 }
 
+NativeString lineEndsNormalised(NativeStringView text) {
+    NativeString out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r')
+            out += text[i];
+        else if (i + 1 >= text.size() || text[i + 1] != u'\n')
+            out += u'\n';
+    }
+    return out;
+}
+
 bool putFile(const std::string& path, std::string_view bytes) {
     return q7test::writeText(path, std::string(bytes));
 }

@@ -30,6 +30,10 @@ std::vector<std::string_view> records(const uint8_t* data, size_t size, size_t m
 // byte is dropped).
 NativeString hostText(std::string_view bytes, bool raw);
 
+// The text as a parser that normalises line ends reads it back (CR LF and a lone CR as
+// LF), for known fault "value-cr": a carriage return in a value is written raw to the file.
+NativeString lineEndsNormalised(NativeStringView text);
+
 // Writes bytes to path (parents made); false when it cannot.
 bool putFile(const std::string& path, std::string_view bytes);
 // Removes the file or the whole tree at path; a missing one is fine.

@@ -5,12 +5,16 @@
 // reached (the seeds name each one), and so are unknown and empty names. One input can
 // set, save, read and clear in sequence. Every input starts from a freshly initialized
 // extension and an empty preferences folder, so it replays alone.
-// Checked: an answer always comes back, and an allocated one is released exactly once.
+// Checked: an answer always comes back, and an allocated one is released exactly once; a
+// SetValue answered "Success" that persists a clear value reads back the value, from the
+// cache and again from the file after ClearPrefCache.
 #include <cstddef>
 #include <cstdint>
 
 #include "entry/host_log_recorder.h"
+#include "entry/message_result.h"
 #include "fuzz_support.h"
+#include "prefs/prefs_arguments.h"
 #include "q7prefs/host_api.h"
 
 namespace {
@@ -36,7 +40,8 @@ void startExtension() {
     q7fuzz::check(initialize(kCommandLine, &initRecord()) == 1, "initialize answers 1");
 }
 
-void send(const NativeString& method, const NativeString& arguments) {
+// Sends one message and returns its answer.
+NativeString send(const NativeString& method, const NativeString& arguments) {
     HostMessage m{};
     m.version = 2;
     m.targetKind = u"Core";
@@ -50,8 +55,29 @@ void send(const NativeString& method, const NativeString& arguments) {
     ReleaseFn release = nullptr;
     const q7_char* answer = processMessage(&m, &release);
     q7fuzz::check(answer != nullptr, "processMessage answers");
+    NativeString text = answer;
     if (release)
         q7fuzz::check(release(answer), "the release function returns true");
+    return text;
+}
+
+bool sameValue(const NativeString& stored, const NativeString& expected) {
+    return stored == expected ||
+           (q7fuzz::tolerated("value-cr") && stored == q7fuzz::lineEndsNormalised(expected));
+}
+
+// After an acknowledged SetValue: the same arguments read the value back from the cache and,
+// when it was persisted as a clear value, from the file once the cache is cleared.
+void checkReadBack(const NativeString& arguments) {
+    using namespace q7::prefs;
+    const PrefsArguments args =
+        readPrefsArguments(arguments, kFieldValue | kFieldEncrypted | kFieldPersist);
+    q7fuzz::check(send(u"GetValue", arguments) == args.value, "a set value reads back");
+    if (argumentFlag(args.encrypted) || !argumentFlag(args.persist, true))
+        return;
+    send(u"ClearPrefCache", arguments);
+    q7fuzz::check(sameValue(send(u"GetValue", arguments), args.value),
+                  "a persisted value reads back from its file");
 }
 
 }  // namespace
@@ -70,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t cut = message.find('\n');
         if (cut == std::string_view::npos)
             continue;
-        send(q7fuzz::hostText(message.substr(0, cut), false),
-             q7fuzz::hostText(message.substr(cut + 1), raw));
+        const NativeString method = q7fuzz::hostText(message.substr(0, cut), false);
+        const NativeString arguments = q7fuzz::hostText(message.substr(cut + 1), raw);
+        if (send(method, arguments) == kAnswerSuccess && method == u"SetValue")
+            checkReadBack(arguments);
     }
     // Back to the starting state: no cache, no person, no files.
     q7fuzz::check(finalize(u"fuzz") == 1, "finalize answers 1");

@@ -29,19 +29,6 @@ bool firstProperty(const NativeString& key, NativeString& text) {
     return found;
 }
 
-// The text as a parser that normalises line ends gives it back (CR LF and lone CR as LF),
-// for known fault "value-cr": a carriage return is written raw, so it reads back as LF.
-NativeString lineEndsNormalised(const NativeString& text) {
-    NativeString out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r')
-            out += text[i];
-        else if (i + 1 >= text.size() || text[i + 1] != u'\n')
-            out += u'\n';
-    }
-    return out;
-}
-
 // The text without white space, for known fault "mixed-ws": a white-space run that a
 // character reference wrote beside other content (CDATA) is written raw and then dropped.
 NativeString withoutWhiteSpace(const NativeString& text) {
@@ -57,7 +44,7 @@ NativeString withoutWhiteSpace(const NativeString& text) {
 bool sameText(const NativeString& stored, const NativeString& expected) {
     if (stored == expected)
         return true;
-    if (q7fuzz::tolerated("value-cr") && stored == lineEndsNormalised(expected))
+    if (q7fuzz::tolerated("value-cr") && stored == q7fuzz::lineEndsNormalised(expected))
         return true;
     return q7fuzz::tolerated("mixed-ws") &&
            withoutWhiteSpace(stored) == withoutWhiteSpace(expected);
