@@ -30,12 +30,17 @@ bool firstProperty(const NativeString& key, NativeString& text) {
 }
 
 // The text without white space, for known fault "mixed-ws": a white-space run that a
-// character reference wrote beside other content (CDATA) is written raw and then dropped.
+// character reference wrote beside other content (CDATA, elements) is written raw and then
+// dropped. Runs of U+FFFD count as one: dropping a blank between two malformed UTF-8
+// sequences can join them into one.
 NativeString withoutWhiteSpace(const NativeString& text) {
     NativeString out;
     for (char16_t c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
-            out += c;
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
+            continue;
+        if (c == u'\uFFFD' && !out.empty() && out.back() == c)
+            continue;
+        out += c;
     }
     return out;
 }

@@ -92,8 +92,18 @@ void setSlot(const Slot& slot, const std::optional<std::string_view>& content) {
         q7fuzz::removePath(slot.path);
 }
 
+// The registry value file's text this input (the input may hold the canary text itself).
+std::string& registryText() {
+    static std::string text;
+    return text;
+}
+
 void checkRegistryRead(bool ok, const std::string& value) {
-    q7fuzz::check(!ok || value != kCanaryText, "registry reads stay under the registry root");
+    std::string own = registryText();
+    if (!own.empty() && own.back() == '\n')
+        own.pop_back();
+    q7fuzz::check(!ok || value != kCanaryText || own == kCanaryText,
+                  "registry reads stay under the registry root");
 }
 
 void queryRegistry(std::string_view query) {
@@ -159,11 +169,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (size_t i = 0; i < slots().size(); ++i) {
         const Slot& slot = slots()[i];
-        if (contents[i])
-            setSlot(slot, contents[i]);
-        else
-            setSlot(slot,
-                    slot.fixture ? std::optional<std::string_view>(*slot.fixture) : std::nullopt);
+        const std::optional<std::string_view> content =
+            contents[i]
+                ? contents[i]
+                : (slot.fixture ? std::optional<std::string_view>(*slot.fixture) : std::nullopt);
+        setSlot(slot, content);
+        if (i == kRegistrySlot)
+            registryText() = content ? std::string(*content) : std::string();
     }
     readEverything();
     if (contents[kQuerySlot])
