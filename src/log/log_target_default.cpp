@@ -294,8 +294,14 @@ bool LogTargetDefault::writeEntry(const LogEntry<Char>& entry) {
         fields.level = level::kWarn;
     }
     formatter_.build(line_, separator_, fields);
-    if (file_.isOpen())
-        writeUtf16Le(file_, line_);
+    if (file_.isOpen()) {
+        // A line that did not go out whole (a full disk) is taken back, so that the log
+        // never holds a torn line and the next line starts on its own.
+        uint64_t before = 0;
+        const bool sized = file_.size(before);
+        if (!writeUtf16Le(file_, line_) && sized)
+            file_.truncate(before);
+    }
     return true;
 }
 
