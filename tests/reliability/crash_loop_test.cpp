@@ -1,9 +1,9 @@
 // A writer process is killed with SIGKILL at a random moment, again and again, while it
-// writes clear values through processMessage, values into the store and log lines; it
-// tells the test each write that was acknowledged. After every kill: each .prefs file
-// parses and holds, for every key, the last acknowledged value or the one in flight; the
-// store passes its integrity check and holds the same; the log holds every acknowledged
-// line and no torn one.
+// writes clear and encrypted values through processMessage, values into the store and log
+// lines; it tells the test each write that was acknowledged. After every kill: each .prefs
+// file parses and holds, for every key, the last acknowledged value or the one in flight;
+// the store passes its integrity check and holds the same; the encrypted values read back
+// the same through a fresh process; the log holds every acknowledged line and no torn one.
 // Q7_CRASH_RUNS sets the number of kills (default 1000), Q7_CRASH_SEED the random seed.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -35,6 +35,7 @@ using q7test::PrefsClient;
 
 constexpr int kKeys = 4;
 const std::string kApp = "Crash";
+const std::string kSecureApp = "CrashSecure";  // encrypted values, apart from kApp's rows
 
 std::string keyOf(int step) {
     return "k" + std::to_string(step % kKeys);
@@ -48,13 +49,18 @@ std::u16string wide(const std::string& s) {
     return std::u16string(s.begin(), s.end());
 }
 
+std::string narrowText(const std::u16string& s) {
+    return std::string(s.begin(), s.end());
+}
+
 void acknowledge(int fd, char kind, int step) {
     const std::string line = std::string(1, kind) + " " + std::to_string(step) + "\n";
     (void)!::write(fd, line.data(), line.size());
 }
 
-// The writer: step after step, one clear value (P), one store value (S) and one log line
-// (L), each acknowledged on fd once it is done. Runs until it is killed.
+// The writer: step after step, one clear value (P), one encrypted value (E), one store
+// value (S) and one log line (L), each acknowledged on fd once it is done. Runs until it is
+// killed.
 [[noreturn]] void writer(int fd, int round, const std::string& store) {
     HostInitRecord record{};
     record.logCallback = &q7test::HostLogRecorder::callback;
@@ -66,13 +72,18 @@ void acknowledge(int fd, char kind, int step) {
         const std::string key = keyOf(step), value = valueOf(round, step);
         if (PrefsClient::set(wide(kApp), wide(key), wide(value), kGlobal) == u"Success")
             acknowledge(fd, 'P', step);
+        if (PrefsClient::set(wide(kSecureApp), wide(key), wide(value),
+                             {{u"global", u"true"}, {u"encrypted", u"true"}}) == u"Success")
+            acknowledge(fd, 'E', step);
         if (status == kVldOk &&
             vld_setValueWithFields(ref.get(), "VRMT", kApp, "default." + key, value) == kVldOk)
             acknowledge(fd, 'S', step);
         q7::print::infoA(fileLogger(), "Crash", "line %s", value.c_str());
         acknowledge(fd, 'L', step);
-        if (step % 64 == 0)  // the file grows; a cleared cache reads it again
+        if (step % 64 == 0) {  // the file grows; a cleared cache reads it again
             PrefsClient::clear(wide(kApp));
+            PrefsClient::clear(wide(kSecureApp));
+        }
     }
     ::_exit(0);
 }
@@ -240,6 +251,52 @@ std::string checkLogTail(const std::string& path, uint64_t& from, int round, con
     return {};
 }
 
+// The encrypted values as a fresh process reads them back through processMessage.
+std::string checkEncrypted(Expectation& expected) {
+    if (expected.acknowledged().empty())
+        return {};
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        HostInitRecord record{};
+        record.logCallback = &q7test::HostLogRecorder::callback;
+        initialize(u"<CommandLineArguments><appletID>check</appletID></CommandLineArguments>",
+                   &record);
+        std::string out;
+        for (const auto& [key, value] : expected.acknowledged()) {
+            out += key + " " +
+                   narrowText(PrefsClient::get(wide(kSecureApp), wide(key),
+                                               {{u"global", u"true"}, {u"encrypted", u"true"}})) +
+                   "\n";
+        }
+        (void)!::write(pipeFds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    if (q7test::waitForChild(pid) != 0)
+        return "the reader of encrypted values failed";
+    std::istringstream in(text);
+    std::string key, value;
+    while (in >> key) {
+        in.get();
+        std::getline(in, value);
+        const std::string wrong = expected.check(key, value);
+        if (!wrong.empty())
+            return "encrypted: " + wrong;
+        expected.settle(key, value);
+    }
+    return {};
+}
+
 int envNumber(const char* name, int fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::atoi(text) : fallback;
@@ -254,7 +311,7 @@ TEST(CrashLoop, KilledWritersLoseNothingAcknowledgedAndLeaveNothingTorn) {
     SCOPED_TRACE("Q7_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayUs(0, 40000);
-    Expectation prefsExpected, storeExpected;
+    Expectation prefsExpected, secureExpected, storeExpected;
     uint64_t logOffset = 0;
     int withAcks = 0;
     for (int round = 1; round <= runs; ++round) {
@@ -275,10 +332,13 @@ TEST(CrashLoop, KilledWritersLoseNothingAcknowledgedAndLeaveNothingTorn) {
         ::close(pipeFds[0]);
         withAcks += acks.lastStep > 0 ? 1 : 0;
         prefsExpected.update(round, acks, 'P');
+        secureExpected.update(round, acks, 'E');
         storeExpected.update(round, acks, 'S');
         std::string wrong = checkPrefsFolder(home.prefsFolder(), prefsExpected);
         if (wrong.empty() && q7test::exists(store))
             wrong = checkStore(store, storeExpected);
+        if (wrong.empty())
+            wrong = checkEncrypted(secureExpected);
         if (wrong.empty() && q7test::exists(log))
             wrong = checkLogTail(log, logOffset, round, acks);
         ASSERT_EQ(wrong, "") << "after kill " << round << " at step " << acks.lastStep;
@@ -286,7 +346,8 @@ TEST(CrashLoop, KilledWritersLoseNothingAcknowledgedAndLeaveNothingTorn) {
     EXPECT_EQ(q7reliab::tornLine(log), "");
     // Many kills must land while values are being written, not before the first one.
     EXPECT_GT(withAcks, runs / 4);
-    std::printf("%d kills, %d after acknowledged writes\n", runs, withAcks);
+    std::printf("%d kills, %d after acknowledged writes, %zu encrypted keys checked\n", runs,
+                withAcks, secureExpected.acknowledged().size());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Stress: 16 threads of one process, then 4 processes of 4 threads each, mix every method
-// (GetValue, SetValue persisted and in memory, Save, ClearPrefCache, SetPersonGuid,
-// GetLocalConfigXmlPath) on shared applications, and write and read the shared store
+// (GetValue, SetValue persisted, in memory and encrypted, Save, ClearPrefCache,
+// SetPersonGuid, GetLocalConfigXmlPath) on shared applications, and write and read the shared store
 // through references of their own. Each thread owns its keys; whatever it saw acknowledged
 // must read back at the end, from a fresh cache. Run under the tsan preset for the threads.
 // Q7_STRESS_ROUNDS sets the rounds per thread (default 40).
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -36,10 +37,37 @@ std::string narrow(const std::u16string& s) {
     return std::string(s.begin(), s.end());
 }
 
-// Last acknowledged value per key: clear global, clear person, store.
-struct Acks {
-    std::map<std::string, std::string> global, person, store;
+// Per key: the last acknowledged value, then the values tried after it whose write reported
+// a failure (such a write may still have landed, so a later read may find one of them).
+class Track {
+  public:
+    void record(const std::string& key, const std::string& value, bool acknowledged) {
+        if (acknowledged) {
+            values_[key] = {value};
+        } else if (auto it = values_.find(key); it != values_.end()) {
+            it->second.push_back(value);
+        }
+    }
+    bool allows(const std::string& key, const std::string& value) const {
+        const std::vector<std::string>& list = values_.at(key);
+        return std::find(list.begin(), list.end(), value) != list.end();
+    }
+    const std::map<std::string, std::vector<std::string>>& keys() const { return values_; }
+    void add(const std::string& key, std::vector<std::string> list) {
+        values_[key] = std::move(list);
+    }
+
+  private:
+    std::map<std::string, std::vector<std::string>> values_;
 };
+
+// What one thread wrote: clear global, clear person, encrypted global, store.
+struct Acks {
+    Track global, person, secure, store;
+};
+
+const std::vector<std::pair<std::u16string, std::u16string>> kSecureGlobal = {
+    {u"global", u"true"}, {u"encrypted", u"true"}};
 
 int rounds() {
     const char* text = std::getenv("Q7_STRESS_ROUNDS");
@@ -61,27 +89,34 @@ void mix(const std::string& id, const std::string& storePath, Acks& acks) {
         const std::string gkey = "g" + id + "." + std::to_string(i % 7);
         const std::string pkey = "p" + id + "." + std::to_string(i % 5);
         const std::string mkey = "m" + id + "." + std::to_string(i % 3);
+        const std::string ekey = "e" + id + "." + std::to_string(i % 3);
         // Shared applications: every thread writes into the same two files.
         const std::u16string app = i % 2 ? u"SharedA" : u"SharedB";
-        if (PrefsClient::set(app, wide(gkey), wide(value), kGlobal) == u"Success")
-            acks.global[narrow(app) + "/" + gkey] = value;
-        if (PrefsClient::set(app, wide(pkey), wide(value)) == u"Success")
-            acks.person[narrow(app) + "/" + pkey] = value;
+        acks.global.record(narrow(app) + "/" + gkey, value,
+                           PrefsClient::set(app, wide(gkey), wide(value), kGlobal) == u"Success");
+        acks.person.record(narrow(app) + "/" + pkey, value,
+                           PrefsClient::set(app, wide(pkey), wide(value)) == u"Success");
         {
             // Kept in memory, then saved: acknowledged by the Save.
             std::shared_lock<std::shared_mutex> keep(gDropping);
-            if (PrefsClient::set(app, wide(mkey), wide(value),
+            const bool saved =
+                PrefsClient::set(app, wide(mkey), wide(value),
                                  {{u"persist", u"false"}, {u"global", u"true"}}) == u"Success" &&
-                PrefsClient::save(app, true) == u"Success")
-                acks.global[narrow(app) + "/" + mkey] = value;
+                PrefsClient::save(app, true) == u"Success";
+            acks.global.record(narrow(app) + "/" + mkey, value, saved);
         }
+        acks.secure.record(
+            narrow(app) + "/" + ekey, value,
+            PrefsClient::set(app, wide(ekey), wide(value), kSecureGlobal) == u"Success");
+        PrefsClient::get(app, wide(ekey), kSecureGlobal);
         PrefsClient::get(app, wide(gkey), kGlobal);
         PrefsClient::get(app, wide(pkey));
         PrefsClient::send(u"GetLocalConfigXmlPath", q7test::q7prefs({{u"appID", app}}));
         if (status == kVldOk) {
             const std::string skey = "default.s" + id + "." + std::to_string(i % 4);
-            if (vld_setValueWithFields(ref.get(), "VRMT", "SharedStore", skey, value) == kVldOk)
-                acks.store[skey] = value;
+            acks.store.record(
+                "SharedStore/" + skey, value,
+                vld_setValueWithFields(ref.get(), "VRMT", "SharedStore", skey, value) == kVldOk);
             q7reliab::storedValues(ref.get(), "SharedStore", skey);
         }
         switch (i % 6) {
@@ -120,36 +155,40 @@ void runThreads(const std::string& prefix, int threads, const std::string& store
 // would load older copies of them into the shared cache.
 void verify(const std::vector<Acks>& all, const std::string& storePath) {
     size_t checked = 0;
-    const auto split = [](const std::string& both) {
-        const size_t slash = both.find('/');
-        return std::make_pair(wide(both.substr(0, slash)), wide(both.substr(slash + 1)));
+    const auto check = [&checked](const Track& track, const auto& read) {
+        for (const auto& [both, list] : track.keys()) {
+            const size_t slash = both.find('/');
+            const std::string found =
+                read(wide(both.substr(0, slash)), wide(both.substr(slash + 1)));
+            EXPECT_TRUE(track.allows(both, found))
+                << both << " holds \"" << found << "\", acknowledged \"" << list.front() << "\"";
+            ++checked;
+        }
     };
     PrefsClient::person(kPerson);  // drops every cache
     for (const Acks& acks : all) {
-        for (const auto& [both, value] : acks.person) {
-            const auto [app, key] = split(both);
-            EXPECT_EQ(narrow(PrefsClient::get(app, key)), value) << both;
-            ++checked;
-        }
+        check(acks.person, [](const std::u16string& app, const std::u16string& key) {
+            return narrow(PrefsClient::get(app, key));
+        });
     }
     PrefsClient::person(kPerson);
     for (const Acks& acks : all) {
-        for (const auto& [both, value] : acks.global) {
-            const auto [app, key] = split(both);
-            EXPECT_EQ(narrow(PrefsClient::get(app, key, kGlobal)), value) << both;
-            ++checked;
-        }
+        check(acks.global, [](const std::u16string& app, const std::u16string& key) {
+            return narrow(PrefsClient::get(app, key, kGlobal));
+        });
+        check(acks.secure, [](const std::u16string& app, const std::u16string& key) {
+            return narrow(PrefsClient::get(app, key, kSecureGlobal));
+        });
     }
     VltStatus status = -1;
     q7reliab::RefPtr ref = q7reliab::openStore(storePath, status);
     ASSERT_EQ(status, kVldOk);
     for (const Acks& acks : all) {
-        for (const auto& [key, value] : acks.store) {
-            EXPECT_EQ(q7reliab::storedValues(ref.get(), "SharedStore", key),
-                      std::vector<std::string>{value})
-                << key;
-            ++checked;
-        }
+        check(acks.store, [&ref](const std::u16string& sub, const std::u16string& key) {
+            const std::vector<std::string> values =
+                q7reliab::storedValues(ref.get(), narrow(sub), narrow(key));
+            return values.size() == 1 ? values.front() : std::string("<not one row>");
+        });
     }
     EXPECT_GT(checked, 0u);
 }
@@ -167,12 +206,20 @@ TEST(Stress, SixteenThreadsLoseNoAcknowledgedWrite) {
     verify(acks, storeOf(home));
 }
 
+// "KIND KEY VALUE..." lines.
 std::string serialize(const std::vector<Acks>& all) {
     std::ostringstream out;
     for (const Acks& acks : all) {
-        for (const auto& [key, value] : acks.global) out << "G " << key << " " << value << "\n";
-        for (const auto& [key, value] : acks.person) out << "P " << key << " " << value << "\n";
-        for (const auto& [key, value] : acks.store) out << "S " << key << " " << value << "\n";
+        for (const auto& [kind, track] : {std::pair<char, const Track*>{'G', &acks.global},
+                                          {'P', &acks.person},
+                                          {'E', &acks.secure},
+                                          {'S', &acks.store}}) {
+            for (const auto& [key, list] : track->keys()) {
+                out << kind << " " << key;
+                for (const std::string& value : list) out << " " << value;
+                out << "\n";
+            }
+        }
     }
     return out.str();
 }
@@ -180,9 +227,18 @@ std::string serialize(const std::vector<Acks>& all) {
 Acks deserialize(const std::string& text) {
     Acks acks;
     std::istringstream in(text);
-    std::string kind, key, value;
-    while (in >> kind >> key >> value) {
-        (kind == "G" ? acks.global : kind == "P" ? acks.person : acks.store)[key] = value;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind, key, value;
+        std::vector<std::string> list;
+        fields >> kind >> key;
+        while (fields >> value) list.push_back(value);
+        (kind == "G"   ? acks.global
+         : kind == "P" ? acks.person
+         : kind == "E" ? acks.secure
+                       : acks.store)
+            .add(key, std::move(list));
     }
     return acks;
 }
