@@ -4,7 +4,8 @@
 // file parses and holds, for every key, the last acknowledged value or the one in flight;
 // the store passes its integrity check and holds the same; the encrypted values read back
 // the same through a fresh process; the log holds every acknowledged line and no torn one.
-// Q7_CRASH_RUNS sets the number of kills (default 1000), Q7_CRASH_SEED the random seed.
+// Q7_CRASH_RUNS sets the number of kills (default 1000; 200 in sanitizer builds),
+// Q7_CRASH_SEED the random seed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -13,7 +14,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <pugixml.hpp>
 #include <random>
@@ -214,33 +214,22 @@ std::string checkStore(const std::string& path, Expectation& expected) {
     return verdict;
 }
 
-// The lines of the log from byte offset from on (an offset at a line's start).
+// The lines of the log from byte offset from on (an offset at a line's start); from moves
+// to the end.
 std::string checkLogTail(const std::string& path, uint64_t& from, int round, const Acks& acks) {
-    std::ifstream in(path, std::ios::binary);
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string raw = q7test::readText(path);
     if (raw.size() < from)
         from = 0;  // archived meanwhile
     if (from == 0)
         from = 2;  // the byte order mark
-    const std::string tail = raw.substr(from);
+    const size_t start = from;
     from = raw.size();
-    if (tail.size() % 2 != 0)
-        return "log: odd byte count";
-    std::u16string text;
-    for (size_t i = 0; i + 1 < tail.size(); i += 2)
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(tail[i]) |
-                                             (static_cast<unsigned char>(tail[i + 1]) << 8)));
-    if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, u"\r\n") != 0))
-        return "log: last line not ended";
+    const std::string torn = q7reliab::tornLineIn(raw, start);
+    if (!torn.empty())
+        return "log: " + torn;
     std::map<std::string, int> messages;
-    size_t start = 0;
-    for (size_t end; (end = text.find(u"\r\n", start)) != std::u16string::npos; start = end + 2) {
-        const std::vector<std::string> fields = q7logtest::splitFields(
-            q7::utf::toUtf8(std::u16string_view(text).substr(start, end - start)));
-        if (fields.size() != 10)
-            return "log: torn line";
-        ++messages[fields[9]];
-    }
+    for (const std::string& line : q7reliab::logText(raw, start).lines)
+        ++messages[q7logtest::splitFields(line)[9]];
     auto it = acks.steps.find('L');
     if (it != acks.steps.end()) {
         for (int step : it->second) {
@@ -297,6 +286,14 @@ std::string checkEncrypted(Expectation& expected) {
     return {};
 }
 
+// A sanitizer build starts each writer about five times slower: there the loop runs a
+// fifth of the kills by default, to keep the suite's time reasonable.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kDefaultRuns = 200;
+#else
+constexpr int kDefaultRuns = 1000;
+#endif
+
 int envNumber(const char* name, int fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::atoi(text) : fallback;
@@ -306,7 +303,7 @@ TEST(CrashLoop, KilledWritersLoseNothingAcknowledgedAndLeaveNothingTorn) {
     q7test::ThrowawayHome home;
     const std::string store = home.dataHome() + "/Zelbo/Vantu/vlt.db";
     const std::string log = home.temp() + "/Kordo.log";
-    const int runs = envNumber("Q7_CRASH_RUNS", 1000);
+    const int runs = envNumber("Q7_CRASH_RUNS", kDefaultRuns);
     const unsigned seed = static_cast<unsigned>(envNumber("Q7_CRASH_SEED", std::random_device()()));
     SCOPED_TRACE("Q7_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);

@@ -150,14 +150,16 @@ TEST(LogFaults, AFailedArchivingKeepsTheWholeLog) {
                 archived = q7test::readText(home.temp() + "/" + name);
         }
         const std::string now = q7test::readText(log);
+        size_t from = 2;  // the new lines: past the mark, and past the old content if kept
         if (archived.empty()) {
             // Not archived: the log was not cut back either.
             EXPECT_EQ(now.compare(0, content.size(), content), 0);
+            from = content.size();
         } else {
             EXPECT_EQ(archived, content);
         }
-        EXPECT_EQ(q7reliab::tornLine(log), "");
-        EXPECT_EQ(q7logtest::linesWithMessage(q7logtest::readLog(log), "after").size(), 1u);
+        EXPECT_EQ(q7reliab::tornLineIn(now, from), "");
+        EXPECT_EQ(q7reliab::linesWithMessage(now, from, "after"), 1u);
     }
 }
 

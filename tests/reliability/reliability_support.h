@@ -14,6 +14,8 @@
 #include "store/record_operations.h"
 #include "store/store_session.h"
 #include "store/vlt_ref.h"
+#include "support/test_env.h"
+#include "util/utf.h"
 
 namespace q7reliab {
 
@@ -31,25 +33,66 @@ inline std::set<std::string> entries(const std::string& folder) {
     return names;
 }
 
-// Empty when the log at path is a BOM followed by whole lines (every one ending in CR LF,
-// with all ten fields); otherwise what is wrong with it.
-inline std::string tornLine(const std::string& path) {
-    const q7logtest::LogFile log = q7logtest::readLog(path);
-    if (!log.exists)
-        return "no log";
-    if (!log.hasBom)
-        return "no byte order mark";
-    if (log.raw.size() % 2 != 0)
+// The lines of UTF-16LE log bytes from byte offset from (a line's start), as UTF-8 and
+// without their CR LF; ended is false when the last one lacks its CR LF.
+struct LogText {
+    std::vector<std::string> lines;
+    bool ended = true;
+    bool odd = false;  // an odd number of bytes
+};
+
+inline LogText logText(const std::string& raw, size_t from) {
+    LogText out;
+    const size_t size = raw.size() > from ? raw.size() - from : 0;
+    out.odd = size % 2 != 0;
+    std::u16string text;
+    text.reserve(size / 2);
+    for (size_t i = from; i + 1 < raw.size(); i += 2)
+        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) |
+                                             (static_cast<unsigned char>(raw[i + 1]) << 8)));
+    size_t start = 0;
+    for (size_t end; (end = text.find(u"\r\n", start)) != std::u16string::npos; start = end + 2)
+        out.lines.push_back(q7::utf::toUtf8(std::u16string_view(text).substr(start, end - start)));
+    if (start < text.size()) {
+        out.ended = false;
+        out.lines.push_back(q7::utf::toUtf8(std::u16string_view(text).substr(start)));
+    }
+    return out;
+}
+
+// Empty when the log bytes from offset from are whole lines (each ending in CR LF, with all
+// ten fields); otherwise what is wrong with them.
+inline std::string tornLineIn(const std::string& raw, size_t from) {
+    const LogText text = logText(raw, from);
+    if (text.odd)
         return "odd byte count";
-    const std::string crlf("\r\0\n\0", 4);
-    if (log.raw.size() > 2 &&
-        (log.raw.size() < 6 || log.raw.compare(log.raw.size() - 4, 4, crlf) != 0))
+    if (!text.ended)
         return "last line not ended";
-    for (const std::string& line : log.lines) {
+    for (const std::string& line : text.lines) {
         if (q7logtest::splitFields(line).size() != 10)
             return "torn line: " + line;
     }
     return {};
+}
+
+// Empty when the log at path is a BOM followed by whole lines.
+inline std::string tornLine(const std::string& path) {
+    if (!q7test::exists(path))
+        return "no log";
+    const std::string raw = q7test::readText(path);
+    if (raw.compare(0, 2, "\xFF\xFE") != 0)
+        return "no byte order mark";
+    return tornLineIn(raw, 2);
+}
+
+// How many lines of the log bytes from offset from carry exactly message.
+inline size_t linesWithMessage(const std::string& raw, size_t from, const std::string& message) {
+    size_t count = 0;
+    for (const std::string& line : logText(raw, from).lines) {
+        const std::vector<std::string> fields = q7logtest::splitFields(line);
+        count += fields.size() == 10 && fields[9] == message ? 1 : 0;
+    }
+    return count;
 }
 
 struct RefCloser {
