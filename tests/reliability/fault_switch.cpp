@@ -159,32 +159,44 @@ ssize_t writeThrough(int fd, const void* data, size_t size, off_t offset, bool p
     return positioned ? realPWrite(fd, data, size, offset) : realWrite(fd, data, size);
 }
 
+// The C library's open (open64 when large) or fsync (fdatasync when dataOnly), unless the
+// fault switch fails the call.
+int openThrough(bool large, const char* path, int flags, mode_t mode) {
+    using Open = int (*)(const char*, int, ...);
+    static const Open realOpen = q7fault::next<Open>("open");
+    static const Open realOpen64 = q7fault::next<Open>("open64");
+    if (q7fault::failPath(Call::kOpen, path))
+        return -1;
+    return (large ? realOpen64 : realOpen)(path, flags, mode);
+}
+
+int syncThrough(bool dataOnly, int fd) {
+    using Sync = int (*)(int);
+    static const Sync realSync = q7fault::next<Sync>("fsync");
+    static const Sync realDataSync = q7fault::next<Sync>("fdatasync");
+    if (q7fault::failFd(Call::kSync, fd))
+        return -1;
+    return (dataOnly ? realDataSync : realSync)(fd);
+}
+
 }  // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    using Open = int (*)(const char*, int, ...);
-    static const Open real = q7fault::next<Open>("open");
     va_list args;
     va_start(args, flags);
     const mode_t mode = modeArgument(flags, args);
     va_end(args);
-    if (q7fault::failPath(Call::kOpen, path))
-        return -1;
-    return real(path, flags, mode);
+    return openThrough(false, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-    using Open = int (*)(const char*, int, ...);
-    static const Open real = q7fault::next<Open>("open64");
     va_list args;
     va_start(args, flags);
     const mode_t mode = modeArgument(flags, args);
     va_end(args);
-    if (q7fault::failPath(Call::kOpen, path))
-        return -1;
-    return real(path, flags, mode);
+    return openThrough(true, path, flags, mode);
 }
 
 int mkostemp(char* pattern, int flags) {
@@ -208,19 +220,11 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
 }
 
 int fsync(int fd) {
-    using Sync = int (*)(int);
-    static const Sync real = q7fault::next<Sync>("fsync");
-    if (q7fault::failFd(Call::kSync, fd))
-        return -1;
-    return real(fd);
+    return syncThrough(false, fd);
 }
 
 int fdatasync(int fd) {
-    using Sync = int (*)(int);
-    static const Sync real = q7fault::next<Sync>("fdatasync");
-    if (q7fault::failFd(Call::kSync, fd))
-        return -1;
-    return real(fd);
+    return syncThrough(true, fd);
 }
 
 int rename(const char* from, const char* to) noexcept {

@@ -13,6 +13,7 @@
 #include "api_prefs/prefs_client.h"
 #include "log/file_logger.h"
 #include "log/print.h"
+#include "reliability/fault_cases.h"
 #include "reliability/fault_switch.h"
 #include "reliability/reliability_support.h"
 
@@ -21,25 +22,15 @@ namespace {
 using q7fault::Armed;
 using q7fault::Call;
 using q7fault::inside;
+using q7reliab::describe;
 using q7reliab::entries;
+using q7reliab::everyFault;
+using q7reliab::Fault;
+using q7reliab::integrity;
+using q7reliab::kStoreTargets;
+using q7reliab::storeTarget;
 using q7test::kGlobal;
 using q7test::PrefsClient;
-
-struct Fault {
-    Call call;
-    int error;
-};
-
-std::vector<Fault> everyFault() {
-    std::vector<Fault> faults;
-    for (Call call : {Call::kOpen, Call::kWrite, Call::kSync, Call::kRename})
-        for (int error : {ENOSPC, EIO, EACCES}) faults.push_back({call, error});
-    return faults;
-}
-
-std::string describe(const Fault& fault) {
-    return std::string(q7fault::callName(fault.call)) + " " + std::strerror(fault.error);
-}
 
 // One write of a clear value that meets the fault: a persisted SetValue, or a SetValue
 // kept in memory and then a Save.
@@ -161,34 +152,6 @@ TEST(LogFaults, AFailedArchivingKeepsTheWholeLog) {
         EXPECT_EQ(q7reliab::tornLineIn(now, from), "");
         EXPECT_EQ(q7reliab::linesWithMessage(now, from, "after"), 1u);
     }
-}
-
-std::string integrity(const std::string& path) {
-    sqlite3* db = nullptr;
-    std::string result;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_exec(
-            db, "PRAGMA integrity_check",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) += values[0] ? values[0] : "";
-                return 0;
-            },
-            &result, nullptr);
-    } else {
-        result = sqlite3_errmsg(db);
-    }
-    sqlite3_close(db);
-    return result;
-}
-
-// What a store fault hits: every file of the store's folder, the store file alone, or its
-// journal alone (a full disk may refuse only the journal's creation).
-const char* const kStoreTargets[] = {"", "vlt.db", "vlt.db-journal"};
-
-std::function<bool(const std::string&)> storeTarget(const std::string& dir, const char* name) {
-    if (*name == '\0')
-        return inside(dir);
-    return [path = dir + "/" + name](const std::string& p) { return p == path; };
 }
 
 class StoreFaults : public ::testing::Test {
