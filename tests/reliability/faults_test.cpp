@@ -101,6 +101,30 @@ TEST(LogFaults, LinesDuringAFaultAreDroppedWholeAndTheNextOneLands) {
     }
 }
 
+// The log cannot be created while the fault lasts: the lines of that time are lost, and once
+// the fault is gone the next library log initialisation (each store reference makes one)
+// brings the log back.
+TEST(LogFaults, ALogThatCouldNotBeCreatedComesBackAfterTheFault) {
+    for (const Fault& fault : everyFault()) {
+        SCOPED_TRACE(describe(fault));
+        q7test::ThrowawayHome home;
+        const std::string log = home.temp() + "/Kordo.log";
+        const int status = q7test::runInChild([&] {
+            {
+                Armed armed(fault.call, fault.error, inside(home.temp()));
+                q7::log::initializeLibraryLogging();
+                q7::print::infoA(fileLogger(), "Reliab", "during a fault");
+            }
+            q7::log::initializeLibraryLogging();
+            q7::print::infoA(fileLogger(), "Reliab", "after");
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(q7reliab::tornLine(log), "");
+        EXPECT_EQ(q7logtest::linesWithMessage(q7logtest::readLog(log), "after").size(), 1u);
+    }
+}
+
 // A log at the archive size meets the fault while it is archived at open: no partial
 // archive or working copy is left, the log keeps every byte, and new lines still land.
 TEST(LogFaults, AFailedArchivingKeepsTheWholeLog) {
