@@ -11,6 +11,7 @@
 #include "platform/store_files.h"
 #include "store/schema_sql.h"
 #include "store/sql_executor.h"
+#include "store/store_location.h"
 #include "store/store_log.h"
 #include "store/store_schema.h"
 #include "store/store_set_aside.h"
@@ -63,7 +64,7 @@ VltStatus vld_openSession(VltRef* ref, const char* path) {
         infoA(fileLogger(), kVltTag, "VLT db session is already initialized in vld_openSession");
         return kVldOk;
     }
-    ref->userTableEnabled = vlt_userSpecificIdentityFlag();
+    ref->userTableEnabled = q7::store::userSpecificIdentityFlag();
     NativeString wide;
     if (!Utilities::multiByteToWide(path, wide)) {
         infoA(fileLogger(), kVltTag, "Failed in converting vlt db path from string to wide");
