@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <pugixml.hpp>
 #include <random>
@@ -214,16 +215,26 @@ std::string checkStore(const std::string& path, Expectation& expected) {
     return verdict;
 }
 
+// The bytes of the file at path from offset from on (all of them when the file is now
+// shorter: it was archived meanwhile); from moves to the end.
+std::string bytesFrom(const std::string& path, uint64_t& from) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const uint64_t size = in ? static_cast<uint64_t>(in.tellg()) : 0;
+    if (size < from)
+        from = 0;
+    in.seekg(static_cast<std::streamoff>(from));
+    std::string bytes(size - from, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    from += bytes.size();
+    return bytes;
+}
+
 // The lines of the log from byte offset from on (an offset at a line's start); from moves
 // to the end.
 std::string checkLogTail(const std::string& path, uint64_t& from, int round, const Acks& acks) {
-    const std::string raw = q7test::readText(path);
-    if (raw.size() < from)
-        from = 0;  // archived meanwhile
-    if (from == 0)
-        from = 2;  // the byte order mark
-    const size_t start = from;
-    from = raw.size();
+    const std::string raw = bytesFrom(path, from);
+    const size_t start = from == raw.size() ? 2 : 0;  // read from the start: past the mark
     const std::string torn = q7reliab::tornLineIn(raw, start);
     if (!torn.empty())
         return "log: " + torn;
@@ -334,10 +345,13 @@ TEST(CrashLoop, KilledWritersLoseNothingAcknowledgedAndLeaveNothingTorn) {
         std::string wrong = checkPrefsFolder(home.prefsFolder(), prefsExpected);
         if (wrong.empty() && q7test::exists(store))
             wrong = checkStore(store, storeExpected);
-        if (wrong.empty())
-            wrong = checkEncrypted(secureExpected);
         if (wrong.empty() && q7test::exists(log))
             wrong = checkLogTail(log, logOffset, round, acks);
+        if (wrong.empty()) {
+            // The reader logs too (and may archive the log): its lines are not checked.
+            wrong = checkEncrypted(secureExpected);
+            bytesFrom(log, logOffset);
+        }
         ASSERT_EQ(wrong, "") << "after kill " << round << " at step " << acks.lastStep;
     }
     EXPECT_EQ(q7reliab::tornLine(log), "");
