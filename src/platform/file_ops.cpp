@@ -204,7 +204,8 @@ std::string temporaryPrefix(const std::string& path) {
 
 bool writeFileAtomically(const std::string& path, std::string_view data) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) {
+    if (::lstat(path.c_str(), &st) == 0 &&
+        (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || st.st_uid != ::geteuid())) {
         errno = EACCES;
         return false;
     }
@@ -240,7 +241,11 @@ void removeStaleTemporaries(const std::string& path) {
         const std::string_view name(entry->d_name);
         for (const std::string& prefix : prefixes) {
             if (isTemporaryOf(name, prefix)) {
-                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+                // Only our own leftovers go: another user's file at such a name stays.
+                struct stat st;
+                if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    st.st_uid == ::geteuid())
+                    ::unlinkat(::dirfd(dir), entry->d_name, 0);
                 break;
             }
         }

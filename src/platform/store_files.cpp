@@ -42,6 +42,10 @@ EntryKind entryKind(const std::string& path, unsigned* mode) {
     return EntryKind::kOther;
 }
 
+bool userMayReadAndWrite(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool linkTarget(const std::string& path, std::string& out) {
     return readSymbolicLink(path, out);
 }
