@@ -1,8 +1,10 @@
 #include "log/log_target_default.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "log/last_error_keeper.h"
 #include "log/log_file_names.h"
@@ -65,6 +67,44 @@ bool writeMark(fs::File& file) {
         return true;
     file.truncate(0);
     return false;
+}
+
+// A writer killed mid-line (the system may cut a write short at a page when a process is
+// killed) leaves the start of a line without its CR LF. The next writer cuts that piece
+// off, back to the last whole line, instead of gluing its own line to it. size is the log's
+// size; the answer is its size afterwards.
+uint64_t dropTornTail(fs::File& file, uint64_t size) {
+    constexpr uint64_t kMark = sizeof kByteOrderMark;
+    static constexpr unsigned char kLineEnd[] = {'\r', 0, '\n', 0};
+    if (size <= kMark)
+        return size;
+    unsigned char tail[2];
+    if (file.readAt(tail, 2, size - 2) != 2 || (tail[0] == '\n' && tail[1] == 0))
+        return size;
+    // Search back for the last CR LF at a unit boundary.
+    unsigned char chunk[4096 + 3];
+    uint64_t end = size;
+    uint64_t cut = kMark;
+    while (end > kMark) {
+        const uint64_t start = end - kMark > 4096 ? end - 4096 : kMark;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(end - start + 3, size - start));
+        const ssize_t n = file.readAt(chunk, want, start);
+        if (n < 0)
+            return size;
+        bool found = false;
+        for (size_t i = static_cast<size_t>(std::min<uint64_t>(end - start, n)); i-- > 0;) {
+            if ((start + i - kMark) % 2 == 0 && i + 4 <= static_cast<size_t>(n) &&
+                std::memcmp(chunk + i, kLineEnd, 4) == 0) {
+                cut = start + i + 4;
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            break;
+        end = start;
+    }
+    return file.truncate(cut) ? cut : size;
 }
 
 NativeStringView textOf(const char16_t* text, NativeString&) {
@@ -308,10 +348,16 @@ bool LogTargetDefault::writeEntry(const LogEntry<Char>& entry) {
         // never holds a torn line and the next line starts on its own.
         uint64_t before = 0;
         const bool sized = file_.size(before);
+        if (sized && before != ownEnd_)
+            before = dropTornTail(file_, before);
         // An empty log (its mark lost to a failed write) gets its mark first.
         const bool marked = !sized || before != 0 || writeMark(file_);
-        if (!(marked && writeUtf16Le(file_, line_)) && sized)
+        if (marked && writeUtf16Le(file_, line_)) {
+            ownEnd_ = (before != 0 ? before : sizeof kByteOrderMark) + line_.size() * 2;
+        } else if (sized) {
             file_.truncate(before);
+            ownEnd_ = UINT64_MAX;
+        }
     }
     return true;
 }

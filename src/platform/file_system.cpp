@@ -119,6 +119,18 @@ ssize_t File::read(void* buffer, size_t size) {
     }
 }
 
+ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
 bool File::writeAll(const void* data, size_t size) {
     if (fd_ < 0) {
         errno = EBADF;

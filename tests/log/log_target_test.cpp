@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -220,7 +221,7 @@ TEST_F(LogTargetTest, StartOfAnExistingLogDecidesWhetherItIsKept) {
         {"\xEF\xBB\xBFold UTF-8 log\r\n", true},
         {"plain old text", true},
         {"x", true},
-        {std::string("\xFF\xFE", 2) + std::string("o\0l\0d\0", 6), false},
+        {std::string("\xFF\xFE", 2) + std::string("o\0l\0d\0\r\0\n\0", 10), false},
         {std::string("\xFE\xFF", 2) + std::string("\0o\0l\0d", 6), false},
         {"", false},
     };
@@ -249,6 +250,65 @@ TEST_F(LogTargetTest, StartOfAnExistingLogDecidesWhetherItIsKept) {
             EXPECT_EQ(messageOf(now.lines.back()), "new line");
         }
     }
+}
+
+// UTF-16LE bytes of an ASCII text.
+std::string utf16(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+TEST_F(LogTargetTest, APieceOfALineLeftByAKilledWriterIsCutOffBeforeTheNextLine) {
+    const std::string mark("\xFF\xFE", 2);
+    const std::string whole = utf16("12/25/26 earlier whole line\r\n");
+    const std::string longPiece = utf16(std::string(5000, 'p'));
+    struct Case {
+        const char* name;
+        std::string before;  // the log as the killed writer left it
+        std::string kept;    // what stays of it
+    };
+    const Case cases[] = {
+        {"piece after a whole line", mark + whole + utf16("12/25/26 torn"), mark + whole},
+        {"piece alone", mark + utf16("12/25/26 torn"), mark},
+        {"piece ending in half a line end", mark + whole + utf16("x\r"), mark + whole},
+        {"piece longer than a read", mark + whole + longPiece, mark + whole},
+        {"whole lines only", mark + whole + whole, mark + whole + whole},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const q7logtest::ScopedTempFolder temp(home_, index++);
+        const std::string log = temp.path() + "/Kordo.log";
+        ASSERT_TRUE(q7test::writeText(log, c.before));
+        LogTargetDefault target;
+        target.setup();
+        target.open();
+        writeNarrow(target, level::kInfo, "new line");
+        const std::string after = q7test::readText(log);
+        ASSERT_GE(after.size(), c.kept.size()) << c.name;
+        EXPECT_EQ(after.substr(0, c.kept.size()), c.kept) << c.name;
+        const q7logtest::LogFile now = q7logtest::readLog(log);
+        EXPECT_EQ(messageOf(now.lines.back()), "new line") << c.name;
+        EXPECT_EQ(after.substr(after.size() - 4), std::string("\r\0\n\0", 4)) << c.name;
+    }
+
+    // Another writer's piece appended while this target is open is cut off too.
+    auto target = openTarget();
+    writeNarrow(*target, level::kInfo, "first");
+    const std::string withFirst = q7test::readText(logPath());
+    {
+        std::ofstream other(logPath(), std::ios::binary | std::ios::app);
+        other << utf16("12/25/26 other process, kill");
+    }
+    writeNarrow(*target, level::kInfo, "second");
+    const std::string after = q7test::readText(logPath());
+    EXPECT_EQ(after.substr(0, withFirst.size()), withFirst);
+    const q7logtest::LogFile now = q7logtest::readLog(logPath());
+    ASSERT_EQ(now.lines.size(), 2u);
+    EXPECT_EQ(messageOf(now.lines[1]), "second");
 }
 
 TEST_F(LogTargetTest, OldLogStaysWhenItsArchiveNameIsTaken) {

@@ -233,8 +233,13 @@ std::string bytesFrom(const std::string& path, uint64_t& from) {
 // The lines of the log from byte offset from on (an offset at a line's start); from moves
 // to the end.
 std::string checkLogTail(const std::string& path, uint64_t& from, int round, const Acks& acks) {
-    const std::string raw = bytesFrom(path, from);
+    std::string raw = bytesFrom(path, from);
     const size_t start = from == raw.size() ? 2 : 0;  // read from the start: past the mark
+    // The system may cut the killed writer's last line short. The next writer must cut that
+    // piece off: the next round reads from where it starts, so a line glued to it shows.
+    const size_t piece = q7reliab::unendedTailBytes(raw, start);
+    raw.resize(raw.size() - piece);
+    from -= piece;
     const std::string torn = q7reliab::tornLineIn(raw, start);
     if (!torn.empty())
         return "log: " + torn;
@@ -354,7 +359,7 @@ TEST(CrashLoop, KilledWritersLoseNothingAcknowledgedAndLeaveNothingTorn) {
         }
         ASSERT_EQ(wrong, "") << "after kill " << round << " at step " << acks.lastStep;
     }
-    EXPECT_EQ(q7reliab::tornLine(log), "");
+    EXPECT_EQ(q7reliab::tornLine(log, /*allowLastPiece=*/true), "");
     // Many kills must land while values are being written, not before the first one.
     EXPECT_GT(withAcks, runs / 4);
     std::printf("%d kills, %d after acknowledged writes, %zu encrypted keys checked\n", runs,

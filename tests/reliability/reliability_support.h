@@ -75,13 +75,28 @@ inline std::string tornLineIn(const std::string& raw, size_t from) {
     return {};
 }
 
-// Empty when the log at path is a BOM followed by whole lines.
-inline std::string tornLine(const std::string& path) {
+// How many bytes of UTF-16LE log bytes from offset from follow their last CR LF: the piece
+// of a line that a killed writer left (the system may cut a write short when it kills).
+inline size_t unendedTailBytes(const std::string& raw, size_t from) {
+    size_t end = from;
+    for (size_t i = from; i + 3 < raw.size(); i += 2) {
+        if (raw.compare(i, 4, std::string("\r\0\n\0", 4)) == 0)
+            end = i + 4;
+    }
+    return raw.size() > end ? raw.size() - end : 0;
+}
+
+// Empty when the log at path is a BOM followed by whole lines; with allowLastPiece, but for
+// the piece of a line the last killed writer may have left at its very end (the next writer
+// cuts it off).
+inline std::string tornLine(const std::string& path, bool allowLastPiece = false) {
     if (!q7test::exists(path))
         return "no log";
-    const std::string raw = q7test::readText(path);
+    std::string raw = q7test::readText(path);
     if (raw.compare(0, 2, "\xFF\xFE") != 0)
         return "no byte order mark";
+    if (allowLastPiece)
+        raw.resize(raw.size() - unendedTailBytes(raw, 2));
     return tornLineIn(raw, 2);
 }
 
