@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     q7fuzz::check(q7fuzz::putFile(store, original), "store file written");
 
     std::string value;
-    read(value);
+    const int firstRead = read(value);
     const int written = write();
     if (written == kVltOk &&
         !(q7fuzz::tolerated("column-names") && !tablesHaveTheirColumns(store))) {
@@ -120,8 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string setAside = store + ".bad";
     if (q7test::exists(setAside)) {
-        q7fuzz::check(q7test::readText(setAside) == original,
-                      "the store set aside holds the original bytes");
+        // Known fault "delete-before-set-aside": a read that met a store SQLite calls
+        // malformed still deletes the record no key opens, and a later step sets the
+        // changed file aside.
+        q7fuzz::check(
+            q7test::readText(setAside) == original ||
+                (q7fuzz::tolerated("delete-before-set-aside") && firstRead == kVltErrUndecryptable),
+            "the store set aside holds the original bytes");
     } else if (!(q7fuzz::tolerated("one-byte-store") && original.size() == 1)) {
         // Known fault "one-byte-store": SQLite takes a one-byte file for an empty database.
         const bool database =
