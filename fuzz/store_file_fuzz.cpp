@@ -1,0 +1,138 @@
+// Fuzz target: the input, as it is, is the store file (vlt.db in the throwaway home's data
+// folder) that one encrypted read, one encrypted write and a read-back meet, each through a
+// reference of its own, as the preferences manager uses the store interface. The machine is
+// the one-adapter fixture, so the key set derives from a small fixture tree.
+// Checked: every reference is released; a size query that answers 0 is followed by a read
+// that fits the size it gave; after a write answered 0, a new reference reads that value;
+// and what was at the path is never lost: afterwards it is still the store (it was a
+// database, or nothing), or it lies untouched at the path, or in vlt.db.bad with exactly its
+// bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <sqlite3.h>
+
+#include "fuzz_support.h"
+#include "identity/fixture_tools.h"
+#include "store/vlt_interface.h"
+
+namespace {
+
+constexpr char kDomain[] = "VRMT";
+constexpr char kSubDomain[] = "app";
+constexpr char kKey[] = "default.k";
+constexpr char kValue[] = "fuzz value";
+constexpr std::string_view kDatabaseHeader{"SQLite format 3\0", 16};
+
+std::string storeFolder() {
+    return q7fuzz::home().dataHome() + "/Zelbo/Vantu";
+}
+
+// Releases the reference; its release must succeed.
+void release(VltRef* ref) {
+    q7fuzz::check(vlt_freeLibRef(&ref) == kVltOk, "a reference is released");
+    q7fuzz::check(ref == nullptr, "a released reference is cleared");
+}
+
+// Reads the address through the size protocol; the answer of the read (or of the size
+// query when it failed), -100 when no reference could be made.
+int read(std::string& value) {
+    VltRef* ref = vlt_createLibRef();
+    if (ref == nullptr)
+        return -100;
+    size_t size = 0;
+    int result = vlt_getValueForKey(ref, kDomain, kSubDomain, kKey, nullptr, &size);
+    if (result == kVltOk) {
+        q7fuzz::check(size >= 1, "a size query counts the terminating zero");
+        std::string buffer(size, '\x7f');
+        char* data = buffer.data();
+        result = vlt_getValueForKey(ref, kDomain, kSubDomain, kKey, &data, &size);
+        q7fuzz::check(result == kVltOk, "a read with the size it asked for succeeds");
+        q7fuzz::check(buffer.back() == '\0', "the value ends with its zero");
+        value = buffer.substr(0, std::strlen(buffer.c_str()));
+    }
+    release(ref);
+    return result;
+}
+
+int write() {
+    VltRef* ref = vlt_createLibRef();
+    if (ref == nullptr)
+        return -100;
+    const int result = vlt_setValueForKey(ref, kDomain, kSubDomain, kKey, kValue);
+    release(ref);
+    return result;
+}
+
+// True when both value tables have the four columns the library names, for known fault
+// "column-names": a value table whose value column has another name reads as empty values,
+// and the reconciliation then writes the empty value over the other table's.
+bool tablesHaveTheirColumns(const std::string& store) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    for (const char* table : {"vlt_data", "vlt_data_v2"}) {
+        int found = 0;
+        const std::string sql = std::string("PRAGMA table_info(") + table + ")";
+        sqlite3_stmt* statement = nullptr;
+        if (ok && sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+                for (const char* column : {"domain", "subDomain", "key", "value"}) {
+                    if (name != nullptr && std::strcmp(name, column) == 0)
+                        ++found;
+                }
+            }
+        }
+        sqlite3_finalize(statement);
+        ok = ok && found == 4;
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    q7test::installSystemFixture(q7fuzz::home(), "one_adapter");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view original(reinterpret_cast<const char*>(data), size);
+    const std::string store = storeFolder() + "/vlt.db";
+    // A fresh folder per input (companions, lock and set-aside files included), so that
+    // every input replays alone.
+    q7fuzz::removePath(storeFolder());
+    q7fuzz::check(q7fuzz::putFile(store, original), "store file written");
+
+    std::string value;
+    const int firstRead = read(value);
+    const int written = write();
+    if (written == kVltOk &&
+        !(q7fuzz::tolerated("column-names") && !tablesHaveTheirColumns(store))) {
+        std::string back;
+        q7fuzz::check(read(back) == kVltOk, "a written value reads back");
+        q7fuzz::check(back == kValue, "the value read back is the one written");
+    }
+
+    const std::string setAside = store + ".bad";
+    if (q7test::exists(setAside)) {
+        // Known fault "delete-before-set-aside": a read that met a store SQLite calls
+        // malformed still deletes the record no key opens, and a later step sets the
+        // changed file aside.
+        q7fuzz::check(
+            q7test::readText(setAside) == original ||
+                (q7fuzz::tolerated("delete-before-set-aside") && firstRead == kVltErrUndecryptable),
+            "the store set aside holds the original bytes");
+    } else if (!(q7fuzz::tolerated("one-byte-store") && original.size() == 1)) {
+        // Known fault "one-byte-store": SQLite takes a one-byte file for an empty database.
+        const bool database =
+            original.empty() || original.substr(0, kDatabaseHeader.size()) == kDatabaseHeader;
+        q7fuzz::check(database || q7test::readText(store) == original,
+                      "a file that is no database is set aside or left alone, not overwritten");
+    }
+    return 0;
+}
