@@ -12,6 +12,7 @@
 #include "store/reconciliation.h"
 #include "store/record_operations.h"
 #include "store/schema_key_steps.h"
+#include "store/sql_executor.h"
 #include "store/store_location.h"
 #include "store/store_log.h"
 #include "store/store_recovery.h"
@@ -71,6 +72,14 @@ enum class Answer { kFound, kFailed, kDeleted };
 // The plain text of the first data record: key2, then the default key; then, before
 // anything is deleted, the rest of the key set (key1 and key3List, with the refresh), and a
 // value one of them opens is rewritten under key2. Deleted only when no key opens it.
+// Asked only before a deletion, which is rare: SQLite's own check of the whole file.
+bool storeIsDamaged(VltRef* ref) {
+    std::string verdict;
+    const VltStatus status =
+        executeGeneralSQLQuery(ref->connection.get(), "PRAGMA quick_check", &verdict);
+    return status == kVldErrCorrupt || (status == kVldOk && verdict != "ok");
+}
+
 Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) {
     const std::shared_ptr<const q7::store::StoreKeys> keys = q7::store::currentKeys();
     for (const std::string* key : {&keys->key2, &keys->defaultKey}) {
@@ -92,6 +101,12 @@ Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) 
     if (keys->key2.empty()) {
         // Without key2 this process cannot tell a foreign value from its own.
         errorA(fileLogger(), kVltTag, "key2 is empty");
+        return Answer::kFailed;
+    }
+    if (storeIsDamaged(ref)) {
+        // A value that a damaged store no longer opens may be the damage itself: the store is
+        // set aside whole, as it was, rather than losing the record first.
+        _vlt_handle_VLDReturnedStatus(ref, kVldErrCorrupt);
         return Answer::kFailed;
     }
     infoA(fileLogger(), kVltTag, "Deleting record with fields domain:%s subDomain:%s key:%s",
