@@ -19,6 +19,9 @@ set_property(TARGET PkgConfig::CRYPTOPP APPEND PROPERTY
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L UNICODE _UNICODE
     _WIN32_WINNT=0x0601 WINVER=0x0601)
 
+# Programs and DLLs side by side, as Windows finds a program's DLLs in its own folder.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
 # Windows services of src/platform/ (the IP helper library is loaded at run time).
 set(Q7_PLATFORM_LIBS ole32 oleaut32 wbemuuid uuid setupapi shell32 advapi32)
 

@@ -1,0 +1,47 @@
+# The test suites of the Windows form (win32 preset, run under Wine by scripts/wine-run).
+# Built: the host-level suites, through the three exports of q7prefs.dll. Left out, by
+# name and with the reason, are the sources and cases that need what only the Linux form
+# has: fork and signals, flock, another user to switch to, or a Linux fixture root (a
+# registry or system tree of files that the Windows services do not read).
+set(Q7_WIN32_TEST_SUITES api_entry api_prefs api_xml api_config api_host)
+
+set(Q7_WIN32_EXCLUDED_SOURCES
+    # Other processes through fork, killed writers and flock on the files.
+    api_prefs/concurrency_test.cpp
+    api_prefs/files_test.cpp
+    # Asks the Linux system's XML parsers about the files written.
+    api_xml/value_roundtrip_test.cpp
+)
+
+# Cases (Suite.Case) reported as not run on this target.
+set(Q7_WIN32_SKIPPED_TESTS "")
+
+# setenv and its kin for the tests, by the Windows run-time's names.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/support/win32_shims.h>")
+
+# A Windows host's C compiler: the fake extension keeps its texts as char16_t too.
+target_compile_definitions(q7_fake_extension PRIVATE Q7_HOST_CHAR16)
+# A module has no "lib" prefix on Windows, as a Windows host names it.
+set_target_properties(q7_fake_extension PROPERTIES PREFIX "")
+
+function(q7_win32_filter_sources suite var)
+    set(kept "")
+    foreach(src IN LISTS ${var})
+        file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+        if(NOT rel IN_LIST Q7_WIN32_EXCLUDED_SOURCES)
+            list(APPEND kept ${src})
+        endif()
+    endforeach()
+    set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
+# The skipped cases stay visible: CTest lists them as disabled ("Not Run").
+function(q7_win32_skip_tests)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/win32_skipped_tests.cmake)
+    set(text "")
+    foreach(t IN LISTS Q7_WIN32_SKIPPED_TESTS)
+        string(APPEND text "set_tests_properties(\"${t}\" PROPERTIES DISABLED TRUE)\n")
+    endforeach()
+    file(WRITE ${file} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
