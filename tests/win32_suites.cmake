@@ -14,7 +14,16 @@ set(Q7_WIN32_EXCLUDED_SOURCES
 )
 
 # Cases (Suite.Case) reported as not run on this target.
-set(Q7_WIN32_SKIPPED_TESTS "")
+set(Q7_WIN32_SKIPPED_TESTS
+    # Reads the ELF dynamic symbols with nm (export_table_win.cpp reads the DLL's table).
+    ExportTable.ExactlyTheThreeEntryPoints
+    # Folder names with < and >, which Windows file names cannot hold, under the Linux
+    # stand-in's program files variable.
+    ConfigPath.MarkupInTheFolderNameIsEscapedInTheAnswer
+    # Application ids that differ only in case: Windows file names do not tell them apart,
+    # so "a" and "A" share one .prefs file there.
+    Messages.NamesThatCouldReachAnotherNameAnswerFailure
+)
 
 # setenv and its kin for the tests, by the Windows run-time's names.
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/support/win32_shims.h>")
