@@ -23,7 +23,7 @@ add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L UNICODE _UNICODE
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # Windows services of src/platform/ (the IP helper library is loaded at run time).
-set(Q7_PLATFORM_LIBS ole32 oleaut32 wbemuuid uuid setupapi shell32 advapi32)
+set(Q7_PLATFORM_LIBS ole32 oleaut32 wbemuuid uuid setupapi cfgmgr32 shell32 advapi32)
 
 # q7prefs.dll exports exactly initialize, processMessage and finalize, undecorated, at
 # the ordinals of the module-definition file; no symbol of the static parts leaks out.

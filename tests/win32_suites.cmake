@@ -1,9 +1,12 @@
 # The test suites of the Windows form (win32 preset, run under Wine by scripts/wine-run).
-# Built: the host-level suites, through the three exports of q7prefs.dll. Left out, by
+# Built: the host-level suites, through the three exports of q7prefs.dll, and the
+# Windows services behind src/platform/ (tests/*_windows/). Left out, by
 # name and with the reason, are the sources and cases that need what only the Linux form
 # has: fork and signals, flock, another user to switch to, or a Linux fixture root (a
 # registry or system tree of files that the Windows services do not read).
-set(Q7_WIN32_TEST_SUITES api_entry api_prefs api_xml api_config api_host)
+set(Q7_WIN32_TEST_SUITES api_entry api_prefs api_xml api_config api_host
+    # The platform services and the machine identity on the Windows services themselves.
+    platform_windows identity_windows)
 
 set(Q7_WIN32_EXCLUDED_SOURCES
     # Other processes through fork, killed writers and flock on the files.

@@ -52,13 +52,18 @@ bool createSymbolicLink(const std::string& linkPath, const std::string& target) 
     DWORD flags = kAllowUnprivileged;
     if (win::attributesOf(to, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
-    if (::CreateSymbolicLinkW(link.c_str(), to.c_str(), flags))
-        return true;
+    bool created = ::CreateSymbolicLinkW(link.c_str(), to.c_str(), flags);
     // Older systems refuse the unprivileged flag itself.
-    if (::GetLastError() == ERROR_INVALID_PARAMETER &&
-        ::CreateSymbolicLinkW(link.c_str(), to.c_str(), flags & ~kAllowUnprivileged))
-        return true;
-    return win::fail();
+    if (!created && ::GetLastError() == ERROR_INVALID_PARAMETER)
+        created = ::CreateSymbolicLinkW(link.c_str(), to.c_str(), flags & ~kAllowUnprivileged);
+    if (!created)
+        return win::fail();
+    // A system that only pretends to make links (Wine answers success and makes none) must
+    // not make the caller believe a link is there.
+    DWORD made = 0;
+    if (!win::attributesOf(link, made) || !(made & FILE_ATTRIBUTE_REPARSE_POINT))
+        return win::fail(ERROR_NOT_SUPPORTED);
+    return true;
 }
 
 bool readSymbolicLink(const std::string& path, std::string& target) {

@@ -1,10 +1,13 @@
-// Windows form of the machine facts: not connected yet, the service reads as unavailable.
+// Windows form of the machine facts: the management service's Win32_BaseBoard, Win32_BIOS
+// and Win32_Processor, first row each. There is no system root: the Linux fixture tree
+// has no meaning here, so root() is empty and the live system is always read.
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/file_ops.h"
 #include "platform/system_info.h"
 #include "platform/windows_support.h"
+#include "platform/wmi_query.h"
 
 namespace q7::platform::sysinfo {
 
@@ -18,18 +21,32 @@ std::string underRoot(std::string_view relative) {
     return std::string(relative);
 }
 
+namespace {
+
+std::optional<std::string> firstRowText(const wchar_t* className, const wchar_t* property) {
+    const wmi::Connection connection;
+    std::optional<std::string> value;
+    connection.query(className, [&](const wmi::Row& row) {
+        value = row.text(property);
+        return false;
+    });
+    return value;
+}
+
+}  // namespace
+
 bool available() {
-    return false;
+    return wmi::Connection().connected();
 }
 
 std::optional<std::string> baseBoardSerial() {
-    return std::nullopt;
+    return firstRowText(L"Win32_BaseBoard", L"SerialNumber");
 }
 std::optional<std::string> biosSerial() {
-    return std::nullopt;
+    return firstRowText(L"Win32_BIOS", L"SerialNumber");
 }
 std::optional<std::string> processorName() {
-    return std::nullopt;
+    return firstRowText(L"Win32_Processor", L"Name");
 }
 
 bool readSystemFile(const std::string& path, std::string& out, int& error) {

@@ -84,6 +84,9 @@ int errnoFor(DWORD code) {
             return ENAMETOOLONG;
         case ERROR_CANT_RESOLVE_FILENAME:
             return ELOOP;
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_CALL_NOT_IMPLEMENTED:
+            return ENOSYS;
         case ERROR_NOT_SAME_DEVICE:
             return EXDEV;
         case ERROR_BUSY:
