@@ -6,18 +6,45 @@
 # registry or system tree of files that the Windows services do not read).
 set(Q7_WIN32_TEST_SUITES api_entry api_prefs api_xml api_config api_host
     # The platform services and the machine identity on the Windows services themselves.
-    platform_windows identity_windows)
+    platform_windows identity_windows
+    # Component suites whose cases do not rest on the Linux stand-ins' fixture trees.
+    util util_files prefs config)
+# Not built: entry and xml (their fake hosts pass char16_t texts and callbacks to the
+# library's own functions, whose Windows form takes wchar_t: the api_* suites cover that
+# boundary through the DLL),
+# identity (Linux fixture trees of sysfs, udev and pci.ids; identity_windows reads the
+# Windows services instead), crypt and build_settings (their reference values come from
+# Linux tools, python3 and cmake, run by the test), log (other processes through fork,
+# groups and signals around the log file) and platform (the Linux stand-ins themselves:
+# environment variables, the registry's file tree; platform_windows tests the Windows form),
+# store (its cases read the log and run writers in other processes through fork) and
+# store_keys (machine identities from Linux fixture trees).
 
 set(Q7_WIN32_EXCLUDED_SOURCES
     # Other processes through fork, killed writers and flock on the files.
     api_prefs/concurrency_test.cpp
     api_prefs/files_test.cpp
-    # Asks the Linux system's XML parsers about the files written.
+    # Ask the Linux system's XML parsers (python3, xmllint) about the files written.
     api_xml/value_roundtrip_test.cpp
+    # Pass char16_t host callbacks to the library's own functions (wchar_t on Windows).
+    util/string_utils_test.cpp
+    # The Linux stand-ins' registry file tree and folder variables.
+    util/registry_reader_test.cpp
+    util/well_known_folders_test.cpp
+    # Reads the log through Linux helpers.
+    util_files/file_utils_test.cpp
+    # Killed writers in forked processes.
+    prefs/file_format_test.cpp
+    # A FIFO planted at the file's name (mkfifo).
+    config/signature_status_test.cpp
 )
 
 # Cases (Suite.Case) reported as not run on this target.
 set(Q7_WIN32_SKIPPED_TESTS
+    # Run the Linux reference signer (python3) and tools by a Linux path.
+    SignConfigTool.KeygenSignVerify
+    ReferenceSigner.ItsSignaturesPassTheLibrarysCheck
+    ReferenceSigner.SignConfigSignaturesPassItsVerifier
     # Reads the ELF dynamic symbols with nm (export_table_win.cpp reads the DLL's table).
     ExportTable.ExactlyTheThreeEntryPoints
     # Folder names with < and >, which Windows file names cannot hold, under the Linux

@@ -3,10 +3,13 @@
 // FreeMibTable): unusable when either entry point is missing. The adapter list is the
 // management service's Win32_NetworkAdapter. The PCI list is not needed here: the system
 // describes its interfaces itself.
-#include <iphlpapi.h>
-#include <netioapi.h>
+// The IP helper headers need the socket headers before them.
+// clang-format off
 #include <winsock2.h>
 #include <ws2ipdef.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+// clang-format on
 
 #include "platform/net_interfaces.h"
 #include "platform/windows_support.h"
