@@ -46,20 +46,6 @@ HANDLE handleOf(int fd) {
 
 }  // namespace
 
-File::~File() {
-    close();
-}
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 bool File::open(const std::string& path, Access access, bool privateFile) {
     (void)privateFile;  // files in the user's folders carry the user's own access list
     close();
@@ -124,24 +110,6 @@ bool File::writeAll(const void* data, size_t size) {
     return true;
 }
 
-bool File::readAll(std::string& out) {
-    std::string data;
-    uint64_t known = 0;
-    if (size(known))
-        data.reserve(static_cast<size_t>(known));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = read(chunk, sizeof chunk);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        data.append(chunk, static_cast<size_t>(n));
-    }
-    out.swap(data);
-    return true;
-}
-
 bool File::size(uint64_t& out) const {
     LARGE_INTEGER size;
     if (fd_ < 0 || !::GetFileSizeEx(handleOf(fd_), &size))
@@ -198,28 +166,6 @@ bool removeFile(const std::string& path) {
 bool moveFile(const std::string& from, const std::string& to, bool replaceExisting) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
     return ::MoveFileExW(win::widen(from).c_str(), win::widen(to).c_str(), flags) || win::fail();
-}
-
-bool copyToNewFile(File& source, const std::string& dst) {
-    File out;
-    if (!out.createNew(dst, File::Access::Write))
-        return false;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = source.read(chunk, sizeof chunk);
-        if (n == 0) {
-            if (out.sync())
-                return true;
-            break;
-        }
-        if (n < 0 || !out.writeAll(chunk, static_cast<size_t>(n)))
-            break;
-    }
-    const int saved = errno;
-    out.close();
-    ::DeleteFileW(win::widen(dst).c_str());
-    errno = saved;
-    return false;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

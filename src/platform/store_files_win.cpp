@@ -77,20 +77,6 @@ void syncFolder(const std::string&) {
     // Renames are written through (MOVEFILE_WRITE_THROUGH); a folder has no flush of its own.
 }
 
-StoreLock::~StoreLock() {
-    release();
-}
-
-StoreLock::StoreLock(StoreLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-StoreLock& StoreLock::operator=(StoreLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 bool StoreLock::openLockFile(const std::string& path) {
     release();
     HANDLE h = ::CreateFileW(win::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, win::kShareAll,
