@@ -1,13 +1,16 @@
 // Windows form of the log file's and file utilities' primitives, over CreateFileW. A file
 // is opened as the reparse point itself, so a link is seen and refused, never followed;
 // anything but a disk file (a pipe, a device name) is refused at once. The read-only
-// attribute is the file attribute of that name; "normal" attributes clear it.
+// attribute is the file attribute of that name; "normal" attributes clear it. Full access
+// is granted through the path's access list.
 #include <cerrno>
 #include <utility>
 
 #include "platform/file_ops.h"
 #include "platform/file_system.h"
 #include "platform/windows_support.h"
+
+#include <aclapi.h>
 
 namespace q7::platform {
 namespace {
@@ -197,9 +200,37 @@ bool setNormalAttributes(const std::string& path) {
 }
 
 bool grantUserFullAccess(const std::string& path) {
-    // The user's own folders already give the user full control through the inherited
-    // access list; what can still stand in the way of writing is the read-only attribute.
-    return changeAttributes(path, FILE_ATTRIBUTE_READONLY, 0);
+    // The Windows form of the grant: one explicit entry for the built-in Administrators
+    // group with generic-all access, inherited by sub-folders and files, replacing that
+    // trustee's earlier entries in the path's access list.
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!::AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                    0, 0, 0, 0, 0, &administrators))
+        return win::fail();
+    std::wstring wide = win::widen(path);
+    PACL current = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL updated = nullptr;
+    DWORD rc = ::GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                       nullptr, nullptr, &current, nullptr, &descriptor);
+    if (rc == ERROR_SUCCESS) {
+        EXPLICIT_ACCESSW entry{};
+        entry.grfAccessPermissions = GENERIC_ALL;
+        entry.grfAccessMode = SET_ACCESS;
+        entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+        entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        entry.Trustee.TrusteeType = TRUSTEE_IS_GROUP;
+        entry.Trustee.ptstrName = static_cast<LPWSTR>(administrators);
+        rc = ::SetEntriesInAclW(1, &entry, current, &updated);
+    }
+    if (rc == ERROR_SUCCESS)
+        rc = ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                     nullptr, nullptr, updated, nullptr);
+    ::LocalFree(updated);
+    ::LocalFree(descriptor);
+    ::FreeSid(administrators);
+    return rc == ERROR_SUCCESS || win::fail(rc);
 }
 
 }  // namespace q7::platform
