@@ -3,7 +3,6 @@
 // reparse point and is never followed where the Linux form does not follow one.
 #include <cerrno>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "platform/file_ops.h"
@@ -246,24 +245,17 @@ FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds timeou
         !::GetFileInformationByHandle(h.get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
         return;
-    // The lock of a region is dropped by the system when its holder dies.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        OVERLAPPED at{};
-        if (::LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                         &at)) {
-            fd_ = win::handleToInt(h.release());
-            return;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 0);
+    if (win::lockFirstByte(h.get(), LOCKFILE_EXCLUSIVE_LOCK,
+                           static_cast<DWORD>(std::min<decltype(ms)>(ms, INFINITE - 1))))
+        fd_ = win::handleToInt(h.release());
 }
 
 FileLock::~FileLock() {
-    if (fd_ >= 0)
-        ::CloseHandle(win::intToHandle(fd_));  // closing releases the lock
+    if (fd_ < 0)
+        return;
+    win::unlockFirstByte(win::intToHandle(fd_));
+    ::CloseHandle(win::intToHandle(fd_));
 }
 
 std::string parentPath(const std::string& path) {

@@ -1,10 +1,9 @@
 // Windows form of the store's file primitives. An entry's "mode" is 0600, or 0400 when it
 // carries the read-only attribute: the user's access comes from the inherited access
 // list, so there are no group or other bits to narrow. StoreLock locks a byte of the lock
-// file with LockFileEx (shared or exclusive), which the system drops when a holder dies.
+// file with LockFileEx (shared or exclusive, a bounded wait), which the system drops when a
+// holder dies.
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "platform/store_files.h"
@@ -95,38 +94,27 @@ bool StoreLock::openLockFile(const std::string& path) {
     return true;
 }
 
-namespace {
-
-bool lockByte(int fd, DWORD flags) {
-    OVERLAPPED at{};
-    return ::LockFileEx(win::intToHandle(fd), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
-}
-
-}  // namespace
-
 bool StoreLock::acquireShared(const std::string& path, int waitMs) {
     if (!openLockFile(path))
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        if (lockByte(fd_, 0))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // An exclusive holder only renames files; the bounded wait keeps a stuck one from
+    // blocking the caller for good.
+    if (win::lockFirstByte(win::intToHandle(fd_), 0, static_cast<DWORD>(waitMs > 0 ? waitMs : 0)))
+        return true;
+    const int saved = errno;
     release();
-    errno = EWOULDBLOCK;
+    errno = saved;
     return false;
 }
 
 bool StoreLock::tryAcquireExclusive(const std::string& path) {
     if (!openLockFile(path))
         return false;
-    if (lockByte(fd_, LOCKFILE_EXCLUSIVE_LOCK))
+    if (win::lockFirstByte(win::intToHandle(fd_), LOCKFILE_EXCLUSIVE_LOCK, 0))
         return true;
+    const int saved = errno;
     release();
-    errno = EWOULDBLOCK;
+    errno = saved;
     return false;
 }
 

@@ -30,6 +30,14 @@ bool fail(DWORD code = ::GetLastError());
 // when nothing can be read.
 bool attributesOf(const std::wstring& path, DWORD& out);
 
+// Locks the first byte of a file (flags: 0 for shared, LOCKFILE_EXCLUSIVE_LOCK), waiting at
+// most waitMs (0: not at all). The system drops a lock when its holder dies. The wait polls;
+// so that a holder that locks again at once cannot starve a poller, pollers mark themselves
+// with a shared lock on the second byte, and unlockFirstByte waits a little for a marked
+// poller to take its turn. False with errno EWOULDBLOCK when the wait ran out.
+bool lockFirstByte(HANDLE file, DWORD flags, DWORD waitMs);
+void unlockFirstByte(HANDLE file);
+
 class Handle {
   public:
     Handle() = default;

@@ -113,4 +113,63 @@ bool attributesOf(const std::wstring& path, DWORD& out) {
     return true;
 }
 
+namespace {
+
+constexpr DWORD kPollMs = 1;
+constexpr DWORD kLongestHandOverMs = 20;
+
+bool lockByte(HANDLE file, DWORD flags, DWORD offset) {
+    OVERLAPPED at{};
+    at.Offset = offset;
+    return ::LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+bool unlockByte(HANDLE file, DWORD offset) {
+    OVERLAPPED at{};
+    at.Offset = offset;
+    return ::UnlockFileEx(file, 0, 1, 0, &at);
+}
+
+}  // namespace
+
+bool lockFirstByte(HANDLE file, DWORD flags, DWORD waitMs) {
+    const ULONGLONG deadline = ::GetTickCount64() + waitMs;
+    bool marked = false;
+    for (;;) {
+        if (lockByte(file, flags, 0)) {
+            if (marked)
+                unlockByte(file, 1);
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+            if (marked)
+                unlockByte(file, 1);
+            return fail(error);
+        }
+        if (::GetTickCount64() >= deadline)
+            break;
+        if (!marked)
+            marked = lockByte(file, 0, 1);
+        ::Sleep(kPollMs);
+    }
+    if (marked)
+        unlockByte(file, 1);
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+void unlockFirstByte(HANDLE file) {
+    unlockByte(file, 0);
+    // A marked poller holds the second byte shared: an exclusive try fails while one does.
+    const ULONGLONG until = ::GetTickCount64() + kLongestHandOverMs;
+    while (::GetTickCount64() < until) {
+        if (lockByte(file, LOCKFILE_EXCLUSIVE_LOCK, 1)) {
+            unlockByte(file, 1);
+            return;
+        }
+        ::Sleep(0);
+    }
+}
+
 }  // namespace q7::platform::win

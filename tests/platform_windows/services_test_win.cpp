@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "platform/file_ops.h"
@@ -207,6 +208,20 @@ TEST(WindowsFiles, FullAccessIsAnInheritedEntryForTheAdministrators) {
         // (Wine on this file system shows its default list again) cannot show it.
         GTEST_SKIP() << "the access list read back lacks the entry the system accepted";
     }
+}
+
+TEST(WindowsFiles, AFileLockWaiterIsServedInItsTurnWithinItsBound) {
+    q7test::ThrowawayHome home;
+    const std::string path = home.root() + "/.prefs.lock";
+    auto holder = std::make_unique<platform::FileLock>(path, 100ms);
+    ASSERT_TRUE(holder->held());
+    EXPECT_FALSE(platform::FileLock(path, 50ms).held());  // the bound holds
+    bool served = false;
+    std::thread waiter([&] { served = platform::FileLock(path, 5000ms).held(); });
+    std::this_thread::sleep_for(100ms);
+    holder.reset();  // handed over to the queued waiter
+    waiter.join();
+    EXPECT_TRUE(served);
 }
 
 }  // namespace
