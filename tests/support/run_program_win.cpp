@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "api_host/host_process.h"
+#include "support/win_text.h"
 
 namespace q7test {
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 // One argument as the C run-time's parser reads it back: quoted, with backslashes doubled
 // only where they precede a quote.

@@ -14,19 +14,12 @@
 #include <sstream>
 
 #include "support/test_env.h"
+#include "support/win_text.h"
 
 namespace fs = std::filesystem;
 
 namespace q7test {
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 std::string portable(std::wstring text) {
     for (wchar_t& c : text)
