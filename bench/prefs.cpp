@@ -6,7 +6,12 @@
 //   a persisted SetValue   / pugixml loading the same file and saving it atomically with
 //                            the same flush;
 //   a new key set, then a  / pugixml loading, appending and saving, then loading again;
-//   missing key read         with the heap held at the end per byte of the file.
+//   missing key read         with the heap held at the end per byte of the file;
+//   an encrypted GetValue  / on a store of 1000 values: sqlite3_open_v2, the busy timeout,
+//                            the schema counts, the selects of both tables, one decryption
+//                            and the close;
+//   an encrypted SetValue  / the open, the counts, one upsert between BEGIN and COMMIT
+//                            (with its trigger) and the close.
 // Everything lives in a throwaway home, never the user's folders.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -19,7 +24,11 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <pugixml.hpp>
+
+#include "crypt/crypt_engine.h"
+#include "store/key_set.h"
 
 #include "entry/host_entry.h"
 #include "platform/file_ops.h"
@@ -248,6 +257,129 @@ void BM_NewKeyThenMissingKeyFloor(benchmark::State& state) {
         static_cast<double>(heapInUse() - before) / fileSize(path);
 }
 BENCHMARK(BM_NewKeyThenMissingKeyFloor)->Iterations(kAlternations)->Unit(benchmark::kMicrosecond);
+
+// The secure store's paths on a store of 1000 values.
+constexpr long kStoredValues = 1000;
+const NativeString kSecureApp = u"SecureApp";
+
+std::string storePath() {
+    return gHome + "/data/Zelbo/Vantu/vlt.db";
+}
+
+NativeString encryptedArguments(const NativeString& key, const NativeString* value) {
+    NativeString out = u"<q7prefs><appID>" + kSecureApp + u"</appID><key>" + key + u"</key>";
+    if (value)
+        out += u"<value>" + *value + u"</value>";
+    return out + u"<encrypted>true</encrypted><global>true</global></q7prefs>";
+}
+
+void fillStore() {
+    static bool filled = false;
+    if (filled)
+        return;
+    filled = true;
+    const NativeString value = u"a secret value of moderate length";
+    for (long i = 0; i < kStoredValues; ++i) {
+        const NativeString key = q7::utf::toNative(propertyKey(i));
+        if (!send(u"SetValue", encryptedArguments(key, &value)))
+            std::abort();
+    }
+}
+
+void BM_EncryptedGetValue(benchmark::State& state) {
+    fillStore();
+    const NativeString clear = u"<q7prefs><appID>" + kSecureApp + u"</appID></q7prefs>";
+    const NativeString get = encryptedArguments(u"setting.00500", nullptr);
+    for (auto _ : state) {
+        send(u"ClearPrefCache", clear);  // so that the store is asked each time
+        if (!send(u"GetValue", get))
+            state.SkipWithError("GetValue failed");
+    }
+}
+BENCHMARK(BM_EncryptedGetValue)->Unit(benchmark::kMicrosecond);
+
+int lastColumn(void* out, int count, char** values, char**) {
+    *static_cast<std::string*>(out) = values[count - 1] ? values[count - 1] : "";
+    return 0;
+}
+
+// The open, busy timeout and schema counts every reference makes.
+sqlite3* openLikeAReference() {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(storePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+    std::string count;
+    for (const char* sql : {"select count(*) from sqlite_master where name='vlt_data'",
+                            "select count(*) from sqlite_master where name='vlt_data_v2'",
+                            "SELECT value FROM vlt_meta WHERE key='schema_version'",
+                            "SELECT value FROM vlt_meta WHERE key='schema_compatibility_version'"})
+        sqlite3_exec(db, sql, lastColumn, &count, nullptr);
+    return db;
+}
+
+void BM_EncryptedGetValueFloor(benchmark::State& state) {
+    fillStore();
+    const std::string key2 = q7::store::currentKeys()->key2.empty()
+                                 ? q7::store::currentKeys()->defaultKey
+                                 : q7::store::currentKeys()->key2;
+    for (auto _ : state) {
+        sqlite3* db = openLikeAReference();
+        std::string value;
+        sqlite3_stmt* statement = nullptr;
+        for (const char* sql :
+             {"SELECT * FROM vlt_data_v2 WHERE domain=? AND subDomain=? AND key=?",
+              "SELECT * FROM vlt_data WHERE domain=? AND subDomain=? AND key=?"}) {
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            sqlite3_bind_text(statement, 1, "VRMT", -1, SQLITE_STATIC);
+            sqlite3_bind_text(statement, 2, "SecureApp", -1, SQLITE_STATIC);
+            sqlite3_bind_text(statement, 3, "default.setting.00500", -1, SQLITE_STATIC);
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                value.assign(reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)));
+            sqlite3_finalize(statement);
+        }
+        q7::crypt::CryptEngine engine;
+        std::string plain;
+        if (!engine.init(nullptr, key2) || engine.decrypt(value, plain) != 0)
+            state.SkipWithError("decryption failed");
+        benchmark::DoNotOptimize(plain);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_EncryptedGetValueFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_EncryptedSetValue(benchmark::State& state) {
+    fillStore();
+    const NativeString value = u"a secret value of moderate length";
+    const NativeString set = encryptedArguments(u"setting.00500", &value);
+    for (auto _ : state) {
+        if (!send(u"SetValue", set))
+            state.SkipWithError("SetValue failed");
+    }
+}
+BENCHMARK(BM_EncryptedSetValue)->Unit(benchmark::kMicrosecond);
+
+void BM_EncryptedSetValueFloor(benchmark::State& state) {
+    fillStore();
+    const std::string cipher(96, 'A');
+    for (auto _ : state) {
+        sqlite3* db = openLikeAReference();
+        sqlite3_exec(db, "BEGIN TRANSACTION \"setValueTransaction\"", nullptr, nullptr, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO vlt_data_v2 (domain, subDomain, key, value) "
+                           "VALUES (?, ?, ?, ?)",
+                           -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, "VRMT", -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, "SecureApp", -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 3, "default.floor", -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 4, cipher.c_str(), -1, SQLITE_STATIC);
+        sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        sqlite3_exec(db, "END TRANSACTION \"setValueTransaction\"", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_EncryptedSetValueFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,6 +7,10 @@
 //                                               BEGIN and COMMIT.
 // The store lives in a throwaway home; the library's logging is initialised as a store
 // reference does it.
+//
+// Before the benchmarks, the first encrypted operation of a process is timed in fresh child
+// processes: a whole first write and read through new references, and its parts (logging
+// set up, machine signature, disk serials, key derivation, the store's open).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -14,9 +18,19 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "identity/disk_serials.h"
+#include "identity/machine_signature.h"
 #include "log/file_logger.h"
+#include "store/key_set.h"
 #include "store/record_operations.h"
 #include "store/store_session.h"
+#include "store/vlt_interface.h"
 
 namespace {
 
@@ -151,6 +165,62 @@ void BM_WriteRecordFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRecordFloor)->Unit(benchmark::kMicrosecond);
 
+double millisSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Runs body in a fresh child process, whose process-wide state (identity, key set) is new;
+// body prints its figures.
+void inFreshProcess(void (*body)()) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+void firstOperation() {
+    const auto start = std::chrono::steady_clock::now();
+    VltRef* ref = vlt_createLibRef();
+    const double created = millisSince(start);
+    size_t size = 0;
+    vlt_setValueForKey(ref, kDomain, "first", "default.k", "a first value");
+    vlt_getValueForKey(ref, kDomain, "first", "default.k", nullptr, &size);
+    vlt_freeLibRef(&ref);
+    std::printf("first encrypted operation: %.2f ms in all (reference %.2f ms)\n",
+                millisSince(start), created);
+}
+
+void firstOperationParts() {
+    auto start = std::chrono::steady_clock::now();
+    q7::log::initializeLibraryLogging();
+    const double logging = millisSince(start);
+    start = std::chrono::steady_clock::now();
+    std::string signature;
+    q7::identity::GenerateMachineSignature(signature);
+    const double identity = millisSince(start);
+    start = std::chrono::steady_clock::now();
+    q7::identity::getHardDiskSerialNumber(false);
+    const double disks = millisSince(start);
+    start = std::chrono::steady_clock::now();
+    q7::store::vlt_loadKeys(nullptr);
+    const double keys = millisSince(start);
+    start = std::chrono::steady_clock::now();
+    VltRef ref;
+    vld_openSession(&ref, gStore.c_str());
+    vld_releaseRef(&ref);
+    const double open = millisSince(start);
+    std::printf(
+        "  parts: logging %.2f ms, machine signature %.2f ms, disk serials %.2f ms, key "
+        "derivation (signature read again) %.2f ms, store open %.2f ms\n",
+        logging, identity, disks, keys, open);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +239,8 @@ int main(int argc, char** argv) {
     ::setenv("Q7_REGISTRY_ROOT", (home + "/registry").c_str(), 1);
     ::setenv("Q7_PROGRAM_FILES", (home + "/programs").c_str(), 1);
     gStore = home + "/data/Zelbo/Vantu/vlt.db";
+    inFreshProcess(firstOperation);
+    inFreshProcess(firstOperationParts);
     q7::log::initializeLibraryLogging();
     prepareStore();
 

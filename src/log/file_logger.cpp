@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "build_settings.h"
@@ -24,7 +25,7 @@ Logger::Logger() {
     defaultTarget_ = std::make_unique<vantu::LogTargetDefault>();
     defaultTarget_->setLevel(vantu::level::kInfo);
     defaultTarget_->setup();
-    registry_.add(defaultTarget_.get());
+    targetAdded_ = registry_.add(defaultTarget_.get());
     setToolName(u"RWK");
 }
 
@@ -58,6 +59,14 @@ void Logger::print(int32_t level, const char16_t* tag, const char16_t* message) 
 void Logger::initializeLibraryLogging() {
     int32_t from = vantu::level::kInfo;
     if (defaultTarget_) {
+        {
+            // A log that could not be made (a full disk at start) is tried again here.
+            std::lock_guard<std::mutex> lock(targetLock_);
+            if (!targetAdded_) {
+                defaultTarget_->setup();
+                targetAdded_ = registry_.add(defaultTarget_.get());
+            }
+        }
         defaultTarget_->setLevel(vantu::level::kInfo);
         from = defaultTarget_->level();
     }

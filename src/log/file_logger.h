@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "log/log_levels.h"
 #include "log/log_target_default.h"
@@ -34,7 +35,8 @@ class Logger : public vantu::Logger {
     }
 
     // Re-reads the markers (requested INFO), enables every level from the target's level
-    // up, sets moduleName "VLT" and writes the build version and verbosity lines.
+    // up, sets moduleName "VLT" and writes the build version and verbosity lines. A log
+    // target that could not be opened before is set up again first.
     void initializeLibraryLogging();
 
     // One finished print-family message, dispatched while holding the print lock; dropped
@@ -51,6 +53,8 @@ class Logger : public vantu::Logger {
     void printLocked(int32_t level, const char16_t* tag, const Char* message);
 
     std::unique_ptr<vantu::LogTargetDefault> defaultTarget_;
+    std::mutex targetLock_;
+    bool targetAdded_ = false;  // the target is in the registry; guarded by targetLock_
     q7::platform::NamedLock printLock_{q7::log::kPrintLockName};
     std::atomic<bool> enabled_[kLevels] = {};
 };

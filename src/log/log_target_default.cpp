@@ -58,6 +58,15 @@ bool writeUtf16Le(fs::File& file, const NativeString& text) {
     }
 }
 
+// Writes the byte order mark at the start of an empty log; a mark cut short is taken back,
+// so that the next try starts clean instead of shifting every later line by a byte.
+bool writeMark(fs::File& file) {
+    if (file.writeAll(kByteOrderMark, sizeof kByteOrderMark))
+        return true;
+    file.truncate(0);
+    return false;
+}
+
 NativeStringView textOf(const char16_t* text, NativeString&) {
     return text ? NativeStringView(text) : NativeStringView();
 }
@@ -150,12 +159,12 @@ bool LogTargetDefault::openFile(fs::File& out) {
     if (out.open(path, Access::Append, true)) {
         uint64_t size = 0;
         if (out.size(size) && size == 0)
-            out.writeAll(kByteOrderMark, sizeof kByteOrderMark);
+            writeMark(out);
         return true;
     }
     if (!out.createNew(path, Access::Append))
         return false;
-    out.writeAll(kByteOrderMark, sizeof kByteOrderMark);
+    writeMark(out);
     return true;
 }
 
@@ -294,8 +303,16 @@ bool LogTargetDefault::writeEntry(const LogEntry<Char>& entry) {
         fields.level = level::kWarn;
     }
     formatter_.build(line_, separator_, fields);
-    if (file_.isOpen())
-        writeUtf16Le(file_, line_);
+    if (file_.isOpen()) {
+        // A line that did not go out whole (a full disk) is taken back, so that the log
+        // never holds a torn line and the next line starts on its own.
+        uint64_t before = 0;
+        const bool sized = file_.size(before);
+        // An empty log (its mark lost to a failed write) gets its mark first.
+        const bool marked = !sized || before != 0 || writeMark(file_);
+        if (!(marked && writeUtf16Le(file_, line_)) && sized)
+            file_.truncate(before);
+    }
     return true;
 }
 

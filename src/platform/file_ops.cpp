@@ -187,7 +187,8 @@ FolderResult privateFolder(const std::string& path, bool create) {
 
 bool writeFileAtomically(const std::string& path, std::string_view data) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) {
+    if (::lstat(path.c_str(), &st) == 0 &&
+        (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || st.st_uid != ::geteuid())) {
         errno = EACCES;
         return false;
     }
@@ -223,7 +224,11 @@ void removeStaleTemporaries(const std::string& path) {
         const std::string_view name(entry->d_name);
         for (const std::string& prefix : prefixes) {
             if (isTemporaryOf(name, prefix)) {
-                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+                // Only our own leftovers go: another user's file at such a name stays.
+                struct stat st;
+                if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    st.st_uid == ::geteuid())
+                    ::unlinkat(::dirfd(dir), entry->d_name, 0);
                 break;
             }
         }
@@ -231,16 +236,47 @@ void removeStaleTemporaries(const std::string& path) {
     ::closedir(dir);
 }
 
+namespace {
+
+// flock has no timeout and a poll is unfair: a holder that locks again at once would starve
+// a polling process past its bound. Pollers therefore mark themselves with a shared
+// byte-range lock on the same file (independent of flock), and a holder that finds a poller
+// on release waits a little for it to take the lock.
+constexpr std::chrono::milliseconds kPollInterval(1);
+constexpr std::chrono::milliseconds kLongestHandOver(20);
+
+bool markWaiting(int fd, bool waiting) {
+    struct flock range = {};
+    range.l_type = waiting ? F_RDLCK : F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+bool othersWaiting(int fd) {
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+}
+
+}  // namespace
+
 FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds timeout) {
     Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat st;
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != ::geteuid())
         return;
-    // flock has no timeout of its own: poll, sleeping a little between tries.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool marked = false;
     for (;;) {
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            if (marked)
+                markWaiting(fd.get(), false);
             fd_ = fd.release();
             return;
         }
@@ -248,13 +284,20 @@ FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds timeou
             return;
         if (std::chrono::steady_clock::now() >= deadline)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!marked)
+            marked = markWaiting(fd.get(), true);
+        std::this_thread::sleep_for(kPollInterval);
     }
 }
 
 FileLock::~FileLock() {
-    if (fd_ >= 0)
-        ::close(fd_);  // closing releases the lock
+    if (fd_ < 0)
+        return;
+    ::flock(fd_, LOCK_UN);
+    const auto until = std::chrono::steady_clock::now() + kLongestHandOver;
+    while (othersWaiting(fd_) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(kPollInterval / 2);
+    ::close(fd_);
 }
 
 std::string parentPath(const std::string& path) {

@@ -44,16 +44,17 @@ FolderResult privateFolder(const std::string& path, bool create);
 
 // Replaces path with data atomically (temporary file, fsync, rename, fsync of the folder).
 // The written file is always 0600. Fails, leaving the old file as it was, when the target
-// is read-only, is not a regular file (a link included) or cannot be replaced. Temporary
-// names (temporaryPrefix + six characters) do not grow with the target's name.
+// is read-only, is not a regular file (a link included), belongs to another user or cannot
+// be replaced. Temporary names (temporaryPrefix + six characters) do not grow with the
+// target's name.
 bool writeFileAtomically(const std::string& path, std::string_view data);
 
 // The name prefix of path's temporary files, within its folder.
 std::string temporaryPrefix(const std::string& path);
 
-// Removes temporary files of path that killed writers left behind (also those named
-// "." + name + ".tmp" + six characters). Only for callers that hold the lock every writer
-// of path takes: then no temporary file of path is in use.
+// Removes the user's own temporary files of path that killed writers left behind (also
+// those named "." + name + ".tmp" + six characters). Only for callers that hold the lock
+// every writer of path takes: then no temporary file of path is in use.
 void removeStaleTemporaries(const std::string& path);
 
 // Exclusive advisory lock on the lock file lockPath (created 0600 when missing; refused

@@ -37,7 +37,7 @@ struct RawDevice {
 // scan that is running on this thread, which then reports failure instead of ending the process.
 thread_local std::jmp_buf* tErrorJump = nullptr;
 
-[[noreturn]] void onPciError(char*, ...) {
+__attribute__((noreturn)) void onPciError(char*, ...) {
     std::longjmp(*tErrorJump, 1);
 }
 void onPciMessage(char*, ...) {}

@@ -1,5 +1,7 @@
 #include "platform/store_files.h"
 
+#include "platform/symlink_ops.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,18 +42,12 @@ EntryKind entryKind(const std::string& path, unsigned* mode) {
     return EntryKind::kOther;
 }
 
+bool userMayReadAndWrite(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool linkTarget(const std::string& path, std::string& out) {
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0)
-            return false;
-        if (static_cast<size_t>(n) < buffer.size()) {
-            out.assign(buffer.data(), static_cast<size_t>(n));
-            return true;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return readSymbolicLink(path, out);
 }
 
 bool createPrivateFile(const std::string& path) {

@@ -30,6 +30,10 @@ bool restrictToOwner(const std::string& path);
 // empty folder. A folder holding entries at to is not replaced (false, ENOTEMPTY).
 bool renameReplacing(const std::string& from, const std::string& to);
 
+// True when the effective user may read and write what is at path (a final link is not
+// followed).
+bool userMayReadAndWrite(const std::string& path);
+
 // Removes the file or link at path (a link itself, never its target); true when absent after.
 bool removeEntry(const std::string& path);
 

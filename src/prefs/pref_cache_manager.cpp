@@ -34,7 +34,7 @@ bool secureAddress(const NativeString& appID, const NativeString& owner, NativeS
 
 }  // namespace
 
-PrefCacheManager::PrefCacheManager(q7::prefs::SecureValues& secure) : secure_(secure) {}
+PrefCacheManager::PrefCacheManager(q7::prefs::SecureStore& secure) : secure_(secure) {}
 
 // Pending requests are dropped unapplied; the caches go with the maps.
 PrefCacheManager::~PrefCacheManager() = default;
@@ -45,7 +45,7 @@ int PrefCacheManager::createInstance() {
         q7::hostlog::log(q7::hostlog::kDebug, u"createInstance - instance already exists");
         return 1;
     }
-    auto* manager = new (std::nothrow) PrefCacheManager(q7::prefs::processSecureValues());
+    auto* manager = new (std::nothrow) PrefCacheManager(q7::prefs::processSecureStore());
     if (!manager) {
         q7::hostlog::log(q7::hostlog::kError, u"createInstance - create new instance failed");
         return -1;

@@ -1,6 +1,6 @@
 // PrefCacheManager: the process-wide preferences manager. Per application it caches the
 // values read or set and whether each belongs in the secure store; clear values come from
-// and go to the ".prefs" files, encrypted ones through SecureValues. The owner of an
+// and go to the ".prefs" files, encrypted ones through SecureStore. The owner of an
 // operation is "default" when global, else the person GUID; the cache of an application is
 // shared by both. Person writes that arrive before the GUID is known are queued and
 // replayed by setPersonGuid. One recursive lock is held for each whole operation,
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "prefs/prefs_snapshot.h"
-#include "prefs/secure_values.h"
+#include "prefs/secure_store.h"
 #include "util/native_string.h"
 
 class PrefCacheManager {
@@ -30,7 +30,7 @@ class PrefCacheManager {
     static constexpr char16_t kLockName[] = u"VRMT.PREF.COREEXT.LOCK.ID";
     static constexpr char16_t kGlobalOwner[] = u"default";
 
-    explicit PrefCacheManager(q7::prefs::SecureValues& secure);
+    explicit PrefCacheManager(q7::prefs::SecureStore& secure);
     ~PrefCacheManager();
     PrefCacheManager(const PrefCacheManager&) = delete;
     PrefCacheManager& operator=(const PrefCacheManager&) = delete;
@@ -107,7 +107,7 @@ class PrefCacheManager {
                      const std::vector<std::pair<NativeStringView, NativeStringView>>& entries);
     bool takePending(PendingSetRequest& out);
 
-    q7::prefs::SecureValues& secure_;
+    q7::prefs::SecureStore& secure_;
     std::recursive_mutex lock_;
     std::map<NativeString, AppPrefCache, std::less<>> appCaches_;
     NativeString personGuid_;

@@ -89,9 +89,15 @@ void loadKey2(StoreKeys& keys, crypt::CryptEngine& engine) {
 }
 
 void loadKey3List(StoreKeys& keys, crypt::CryptEngine& engine) {
-    std::vector<std::string> derived;
-    const bool complete = engine.generateKey3List(derived);
-    appendUnique(keys.key3List, derived);  // keys derived before a failure still count
+    const size_t serials = identity::diskSerialList().size();
+    bool complete = true;
+    if (serials == 0 || serials != keys.derivedSerials) {
+        std::vector<std::string> derived;
+        complete = engine.generateKey3List(derived);
+        appendUnique(keys.key3List, derived);  // keys derived before a failure still count
+        if (complete)
+            keys.derivedSerials = serials;
+    }
     for (size_t i = 0; i < keys.key3List.size(); ++i)
         print::traceA(fileLogger(), kVltTag, "key3 found");
     if (!complete)

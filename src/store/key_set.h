@@ -27,6 +27,9 @@ struct StoreKeys {
     std::string key2;
     std::string defaultKey;
     std::vector<std::string> key3List;
+    // How many disk serials key3List was last derived from at load: the list only grows,
+    // so a load derives again only when it has grown (the refresh always derives).
+    size_t derivedSerials = 0;
 };
 
 // Serialises every change of the key set (and the store's migration to the roaming folder).

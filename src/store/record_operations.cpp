@@ -157,7 +157,8 @@ VltStatus vld_setValueWithFields(VltRef* ref, const std::string& domain,
         }
         return kVldOk;
     }
-    if (status == kVldErrAuth && permissionRepairAvailable.exchange(false)) {
+    if (status == kVldErrAuth && vld_isReplaceableStore(status, ref->dbPath) &&
+        permissionRepairAvailable.exchange(false)) {
         repairUnwritableStore(ref);
         return kVldErrAuth;
     }

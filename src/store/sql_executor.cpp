@@ -60,14 +60,14 @@ int execWithRetry(sqlite3* handle, const char* sql, sqlite3_callback callback, v
 }  // namespace
 
 VltStatus executeGeneralSQLQuery(q7::store::Connection* connection, const char* sql,
-                                 std::string* out) {
+                                 std::string* out, const char* shownSql) {
     if (connection == nullptr || sql == nullptr)
         return kVldErrNotInitialized;
     if (connection->handle() == nullptr)
         return kVldErrGeneral;  // the connection of a failed open
     const int rc = execWithRetry(connection->handle(), sql, generalCallback, out, [] {});
     if (rc != SQLITE_OK)
-        return reportFailure(connection->handle(), sql, rc, false);
+        return reportFailure(connection->handle(), shownSql ? shownSql : sql, rc, false);
     return kVldOk;
 }
 

@@ -20,9 +20,10 @@ inline constexpr int kVldBusySleepMs = 500;
 inline constexpr int kVldBusyTimeoutMs = 2000;
 
 // Runs one or more statements with sqlite3_exec. With out, out ends as the text of the last
-// column of the last row (a NULL column as the empty text). No connection gives 1.
+// column of the last row (a NULL column as the empty text). No connection gives 1. A failure
+// logs the statement, or shownSql instead when the statement carries a secret.
 VltStatus executeGeneralSQLQuery(q7::store::Connection* connection, const char* sql,
-                                 std::string* out);
+                                 std::string* out, const char* shownSql = nullptr);
 
 // Runs sql with sqlite3_exec and sqlVltDataCallback, appending one record per row.
 VltStatus executeVltDataSQLQuery(q7::store::Connection* connection, const char* sql,

@@ -46,9 +46,12 @@ VltStatus vld_getVldSchemaVersion(VltRef* ref, std::string* version, std::string
     return status;
 }
 
-VltStatus vld_createUpdateDb(VltRef* ref) {
-    if (!connected(ref, "VLT db is not initialized in vld_createUpdateDb"))
-        return kVldErrNotInitialized;
+namespace {
+
+// The lookups and the step they call for. Another process may create or upgrade the same
+// store between our lookups and our step, which then fails (its tables and triggers exist
+// by now); the lookups are run once more, and find the store complete.
+VltStatus createUpdateDb(VltRef* ref, bool lookAgainOnFailure) {
     // The lookups (and the version check of a complete store) read under one lock of the
     // file; the transaction ends before any step writes. Without it they run one by one.
     const bool lookupTransaction = run(ref, sql::kBeginLookups) == kVldOk;
@@ -77,17 +80,23 @@ VltStatus vld_createUpdateDb(VltRef* ref) {
         countUser.clear();
     }
 
-    if (countData == "0") {
+    if (countData == "0" || countDataV2 == "0" || countUser == "0") {
         endLookups();
-        return vld_createVLDSchema(ref);
-    }
-    if (countDataV2 == "0" || countUser == "0") {
-        endLookups();
-        status = kVldOk;
-        if (countDataV2 == "0")
-            status = vld_createVLD_Dup_Table(ref);
-        if (ref->userTableEnabled && countUser == "0")
-            status = vld_createUserTable(ref, true);
+        if (countData == "0") {
+            status = vld_createVLDSchema(ref);
+        } else {
+            status = kVldOk;
+            if (countDataV2 == "0")
+                status = vld_createVLD_Dup_Table(ref);
+            if (ref->userTableEnabled && countUser == "0")
+                status = vld_createUserTable(ref, true);
+        }
+        if (status != kVldOk && lookAgainOnFailure) {
+            infoA(fileLogger(), kVltTag,
+                  "Schema step failed, looking at the store again in case another process "
+                  "made it meanwhile");
+            return createUpdateDb(ref, false);
+        }
         return status;
     }
     status = vld_updateVLDSchema(ref);
@@ -95,6 +104,14 @@ VltStatus vld_createUpdateDb(VltRef* ref) {
     if (ref->userTableEnabled)
         vld_saveUserKeys(ref);  // seeds that cannot be saved are tried at the next open
     return status;
+}
+
+}  // namespace
+
+VltStatus vld_createUpdateDb(VltRef* ref) {
+    if (!connected(ref, "VLT db is not initialized in vld_createUpdateDb"))
+        return kVldErrNotInitialized;
+    return createUpdateDb(ref, true);
 }
 
 VltStatus vld_createVLDSchema(VltRef* ref) {
@@ -185,6 +202,8 @@ VltStatus vld_createVLD_Dup_Table(VltRef* ref) {
               "Failed in end vlt_DUP db creation in vld_createVLD_Dup_Table with status as %d",
               status);
     }
+    // Rows that cannot be copied now stay in vlt_data, and a read copies them once a key
+    // opens them; the store itself is complete, so the open goes on.
     status = vld_DuplicateEntries(ref);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag,
@@ -192,7 +211,7 @@ VltStatus vld_createVLD_Dup_Table(VltRef* ref) {
               "vld_createVLD_Dup_Table with status as %d",
               status);
     }
-    return status;
+    return kVldOk;
 }
 
 VltStatus vld_createUserTable(VltRef* ref, bool ownTransaction) {

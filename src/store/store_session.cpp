@@ -11,6 +11,7 @@
 #include "platform/store_files.h"
 #include "store/schema_sql.h"
 #include "store/sql_executor.h"
+#include "store/store_location.h"
 #include "store/store_log.h"
 #include "store/store_schema.h"
 #include "store/store_set_aside.h"
@@ -49,6 +50,13 @@ VltStatus lockFailureStatus(int error) {
 
 }  // namespace
 
+bool vld_isReplaceableStore(VltStatus status, const std::string& path) {
+    if (status == kVldErrCorrupt)
+        return true;
+    return status == kVldErrAuth &&
+           !(fs::entryKind(path) == fs::EntryKind::kRegular && fs::userMayReadAndWrite(path));
+}
+
 VltStatus vld_openSession(VltRef* ref, const char* path) {
     if (ref == nullptr || path == nullptr)
         return kVldErrInvalidArgs;
@@ -56,7 +64,7 @@ VltStatus vld_openSession(VltRef* ref, const char* path) {
         infoA(fileLogger(), kVltTag, "VLT db session is already initialized in vld_openSession");
         return kVldOk;
     }
-    ref->userTableEnabled = vlt_userSpecificIdentityFlag();
+    ref->userTableEnabled = q7::store::userSpecificIdentityFlag();
     NativeString wide;
     if (!Utilities::multiByteToWide(path, wide)) {
         infoA(fileLogger(), kVltTag, "Failed in converting vlt db path from string to wide");
@@ -80,7 +88,7 @@ VltStatus vld_openSession(VltRef* ref, const char* path) {
         status = vld_initDbWithPath(ref, target.c_str(), true);
     }
     // Only a damaged or unusable file is replaced; a busy, full or failing one stays.
-    if (status != kVldOk && vld_isReplaceableStatus(status) && vld_setAsideStore(target)) {
+    if (status != kVldOk && vld_isReplaceableStore(status, target) && vld_setAsideStore(target)) {
         infoA(fileLogger(), kVltTag,
               "Deleted vlt.db file with incorrect permissions now recreating one with default "
               "permissions");
@@ -139,7 +147,7 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
         lock.release();
         ref->connection = std::make_unique<q7::store::Connection>(handle, fs::StoreLock());
         const VltStatus status = vld_statusFromSqlite(rc);
-        if (vld_isReplaceableStatus(status))
+        if (vld_isReplaceableStore(status, dbPath))
             vld_setAsideStore(dbPath);
         warnA(fileLogger(), kVltTag, "Failed in opening vlt database error:%d  errorMsg:%s", rc,
               handle ? sqlite3_errmsg(handle) : "");
@@ -154,7 +162,7 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
         if (ref->connection->close() != SQLITE_OK)
             warnA(fileLogger(), kVltTag, "Failed in closing sqlite db in vld_initDbWithPath");
         ref->connection.reset();
-        if (vld_isReplaceableStatus(status))
+        if (vld_isReplaceableStore(status, dbPath))
             vld_setAsideStore(dbPath);
         return status;
     }

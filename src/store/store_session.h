@@ -7,6 +7,8 @@
 // permission (11) is replaced, and only by setting it aside (store_set_aside.h).
 #pragma once
 
+#include <string>
+
 #include "store/vlt_ref.h"
 #include "store/vlt_status.h"
 
@@ -20,7 +22,8 @@ VltStatus vld_beginTransaction(VltRef* ref, const char* prefix, const char* name
 VltStatus vld_rollbackTransaction(VltRef* ref, const char* name);
 VltStatus vld_endTransaction(VltRef* ref, const char* name);
 
-// True for the statuses after which a store file may be replaced.
-inline bool vld_isReplaceableStatus(VltStatus status) {
-    return status == kVldErrCorrupt || status == kVldErrAuth;
-}
+// True when the store at path may be replaced after status: it is corrupt (18), or it
+// could not be opened or written (11) and really refuses the user (it is not a regular
+// file the user may read and write). An 11 that came from a full disk or a failing call
+// on a usable file is no damage: that store stays.
+bool vld_isReplaceableStore(VltStatus status, const std::string& path);

@@ -5,6 +5,7 @@
 #include "identity/disk_serials.h"
 #include "log/print.h"
 #include "store/key_set.h"
+#include "store/value_cipher.h"
 #include "util/utf.h"
 
 namespace q7::store {
@@ -94,7 +95,12 @@ bool UserTableDataHandler::encryptUserData(const std::string& plainText, std::st
 }
 
 bool UserTableDataHandler::decryptUserData(const std::string& cipherText, std::string& plainText) {
-    return runEngine(&crypt::CryptEngine::decrypt, cipherText, plainText);
+    // Seeds are texts: garbage from a user key that changed is no seed.
+    std::string opened;
+    if (!runEngine(&crypt::CryptEngine::decrypt, cipherText, opened) || !isPlainValueText(opened))
+        return false;
+    plainText = std::move(opened);
+    return true;
 }
 
 bool UserTableDataHandler::generateSQL(const std::string& key, const std::string& plainValue,
@@ -129,16 +135,16 @@ int vld_setValueInUserTable(const ExecuteUserTableSql& execute, const std::strin
     if (!handler) {
         print::errorA(fileLogger(), kVltTag,
                       "Not saving keys since UserTableDataHandler instance creation failed");
-        return kUserTableFailed;
+        return kVldErrGeneral;
     }
     std::string statement;
     if (!handler->generateSQL(key, plainValue, statement)) {
         print::errorA(fileLogger(), kVltTag,
                       "Error occured while generating SQL statement skiping adding");
-        return kUserTableFailed;
+        return kVldErrGeneral;
     }
-    const int status = execute ? execute(statement) : kUserTableFailed;
-    if (status != kUserTableOk) {
+    const int status = execute ? execute(statement) : kVldErrGeneral;
+    if (status != kVldOk) {
         print::errorA(
             fileLogger(), kVltTag,
             "Failed in setting value for key in vld_setValueInUserTable with error as : %d",
@@ -155,10 +161,10 @@ int vld_saveUserKeys(const ExecuteUserTableSql& execute) {
     rawMachineSignatureKey(engine, seedB);
 
     const int statusA = vld_setValueInUserTable(execute, kUserKeyA, seedA);
-    if (statusA != kUserTableOk)
+    if (statusA != kVldOk)
         print::errorA(fileLogger(), kVltTag, "Error occured in saving user key 1 : %d", statusA);
     const int statusB = vld_setValueInUserTable(execute, kUserKeyB, seedB);
-    if (statusB != kUserTableOk)
+    if (statusB != kVldOk)
         print::errorA(fileLogger(), kVltTag, "Error occured in saving user key 2 : %d", statusB);
     return statusB;
 }
@@ -167,21 +173,21 @@ int vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string>& cac
                     std::vector<std::string>& keys) {
     if (!cachedUserKeys.empty()) {
         keys = cachedUserKeys;
-        return kUserTableOk;
+        return kVldOk;
     }
     UserTableDataHandler* handler = UserTableDataHandler::getInstance();
     if (!handler) {
         print::errorA(fileLogger(), kVltTag,
                       "Unable to get UserTableDataHandler instance in vld_getUserKeys");
-        return kUserTableFailed;
+        return kVldErrGeneral;
     }
     std::vector<UserTableRow> rows;
-    const int status = read ? read(kSelectUserKeysSql, rows) : kUserTableFailed;
-    if (status != kUserTableOk)
+    const int status = read ? read(kSelectUserKeysSql, rows) : kVldErrGeneral;
+    if (status != kVldOk)
         return status;
     if (rows.empty()) {
         print::infoA(fileLogger(), kVltTag, "OutKey size less than 1 in vld_getUserKeys");
-        return kUserTableNotFound;
+        return kVldErrNotFound;
     }
     std::string seedA;
     std::string seedB;
@@ -192,13 +198,13 @@ int vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string>& cac
             handler->decryptUserData(row.value, *seed);
     }
     if (seedA.empty() && seedB.empty())
-        return kUserTableNotFound;
+        return kVldErrNotFound;
     NativeString wideA;
     NativeString wideB;
     if (!utf::toNative(seedA, wideA) || !utf::toNative(seedB, wideB)) {
         print::errorA(fileLogger(), kVltTag,
                       "Unable to convert request code string to NativeString!");
-        return kUserTableFailed;
+        return kVldErrGeneral;
     }
     // An empty seed is no key: its entry stays empty and the hardware key takes its place.
     std::vector<std::string> derived(2);
@@ -208,7 +214,7 @@ int vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string>& cac
     if (!seedB.empty() && !engine.generateKey(derived[1], wideB))
         print::errorA(fileLogger(), kVltTag, "Unable to generate internal key 2");
     if (derived[0].empty() && derived[1].empty())
-        return kUserTableFailed;
+        return kVldErrGeneral;
     keys = derived;
     cachedUserKeys = std::move(derived);
     return status;

@@ -14,13 +14,9 @@
 #include <vector>
 
 #include "crypt/crypt_engine.h"
+#include "store/vlt_status.h"
 
 namespace q7::store {
-
-// Status codes of the table functions (the store's status numbering).
-inline constexpr int kUserTableOk = 0;
-inline constexpr int kUserTableNotFound = 8;
-inline constexpr int kUserTableFailed = 12;
 
 inline constexpr char kUserKeyA[] = "UIDA";
 inline constexpr char kUserKeyB[] = "UIDB";

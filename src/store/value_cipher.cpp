@@ -12,16 +12,7 @@ namespace {
 
 constexpr const char* kTag = "VLT";
 
-enum class Attempt { kOpened, kWrongKey, kNoEngine };
-
-// One decryption with a freshly initialised engine.
-Attempt decryptWith(const std::string& key, const std::string& cipherText, std::string& plainText) {
-    crypt::CryptEngine engine;
-    if (!engine.init(nullptr, key))
-        return Attempt::kNoEngine;
-    return engine.decrypt(cipherText, plainText) == crypt::kCryptOk ? Attempt::kOpened
-                                                                    : Attempt::kWrongKey;
-}
+using Attempt = DecryptAttempt;
 
 // Seals plainText under key with a fresh engine; a failure writes the caller's line and
 // answers failure, leaving cipherText as it was.
@@ -38,7 +29,7 @@ int sealWith(const std::string& key, const std::string& plainText, std::string& 
         return failure;
     }
     cipherText = std::move(sealed);
-    return kCipherOk;
+    return kVldOk;
 }
 
 // The lines of one of the two named keys.
@@ -58,7 +49,7 @@ Attempt tryNamedKey(const std::string& key, const NamedKey& texts, const std::st
         print::warnA(fileLogger(), kTag, "%s", texts.empty);
         return Attempt::kWrongKey;
     }
-    const Attempt attempt = decryptWith(key, cipherText, plainText);
+    const Attempt attempt = decryptWithKey(key, cipherText, plainText);
     switch (attempt) {
         case Attempt::kOpened:
             print::traceA(fileLogger(), kTag, "%s", texts.opened);
@@ -81,31 +72,84 @@ int tryKey3Range(const std::vector<std::string>& list, const std::string& cipher
                      "Existing key3List size is %d or startIndex=%d is invalid in "
                      "vld_tryDecryptingWithUSBkeys",
                      static_cast<int>(list.size()), static_cast<int>(startIndex));
-        return kCipherFailed;
+        return kVldErrCrypt;
     }
     for (size_t i = startIndex; i < list.size(); ++i) {
         const int index = static_cast<int>(i);
-        switch (decryptWith(list[i], cipherText, plainText)) {
+        switch (decryptWithKey(list[i], cipherText, plainText)) {
             case Attempt::kOpened:
                 print::traceA(fileLogger(), kTag,
                               "decrypted using u%d in vld_tryDecryptingWithUSBkeysRange", index);
-                return kCipherOk;
+                return kVldOk;
             case Attempt::kNoEngine:
                 print::errorA(fileLogger(), kTag,
                               "Failed to initialize crypt Engine in vld_tryDecrypting for "
                               "key3List[%d]",
                               index);
-                return kCipherFailed;
+                return kVldErrCrypt;
             case Attempt::kWrongKey:
                 print::errorA(fileLogger(), kTag,
                               "Failed to decrypt in vld_tryDecrypting using Key3List[%d]", index);
                 break;
         }
     }
-    return kCipherFailed;
+    return kVldErrCrypt;
 }
 
 }  // namespace
+
+bool isPlainValueText(std::string_view text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0)
+            return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        char32_t point;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            point = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            point = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            point = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (next & 0x3F);
+        }
+        const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+DecryptAttempt decryptWithKey(const std::string& key, const std::string& cipherText,
+                              std::string& plainText) {
+    crypt::CryptEngine engine;
+    if (!engine.init(nullptr, key))
+        return Attempt::kNoEngine;
+    std::string opened;
+    if (engine.decrypt(cipherText, opened) != crypt::kCryptOk || !isPlainValueText(opened))
+        return Attempt::kWrongKey;
+    plainText = std::move(opened);
+    return Attempt::kOpened;
+}
 
 int vld_tryEncrypting(const std::string& plainText, std::string& cipherText) {
     const std::shared_ptr<const StoreKeys> keys = currentKeys();
@@ -116,31 +160,31 @@ int vld_tryEncrypting(const std::string& plainText, std::string& cipherText) {
     }
     return sealWith(*key, plainText, cipherText,
                     "Failed to initialize crypt Engine in vld_tryEncrypting",
-                    "failed to encrypt in vld_tryEncrypting", kEncryptFailed);
+                    "failed to encrypt in vld_tryEncrypting", kVldErrGeneral);
 }
 
 int vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText) {
     if (plainText.empty()) {
         print::errorA(fileLogger(), kTag,
                       "inString paramater should not be null, failed in vld_EncryptWithMsig ");
-        return kCipherFailed;
+        return kVldErrCrypt;
     }
     const std::shared_ptr<const StoreKeys> keys = currentKeys();
     if (keys->key2.empty()) {
         print::errorA(fileLogger(), kTag,
                       "key generated from MSIG cannot be null, failed in vld_EncryptWithMsig ");
-        return kCipherFailed;
+        return kVldErrCrypt;
     }
     return sealWith(keys->key2, plainText, cipherText,
                     "Failed to initialize crypt Engine in vld_EncryptWithMsig",
-                    "failed to encrypt in vld_EncryptWithMsig", kCipherFailed);
+                    "failed to encrypt in vld_EncryptWithMsig", kVldErrCrypt);
 }
 
 int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, bool allowKeyRefresh,
                       const std::vector<std::string>& keyOverride) {
     if (cipherText.empty()) {
         print::warnA(fileLogger(), kTag, "inEncryptedString passed is empty in vld_tryDecrypting");
-        return kCipherFailed;
+        return kVldErrCrypt;
     }
     const std::shared_ptr<const StoreKeys> keys = currentKeys();
     const bool overridden = keyOverride.size() >= 2;
@@ -158,9 +202,9 @@ int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, boo
     for (const auto& [key, texts] : {std::pair{&k1, &first}, std::pair{&k2, &second}}) {
         switch (tryNamedKey(*key, *texts, cipherText, plainText)) {
             case Attempt::kOpened:
-                return kCipherOk;
+                return kVldOk;
             case Attempt::kNoEngine:
-                return kCipherFailed;
+                return kVldErrCrypt;
             case Attempt::kWrongKey:
                 break;
         }
@@ -177,7 +221,7 @@ int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& pla
                                  bool allowKeyRefresh) {
     const std::shared_ptr<const StoreKeys> tried = currentKeys();
     int result = tryKey3Range(tried->key3List, cipherText, plainText, 0);
-    if (result == kCipherOk)
+    if (result == kVldOk)
         return result;
     print::errorA(fileLogger(), kTag,
                   "Failed in vld_tryDecryptingWithUSBkeysRange in vld_tryDecryptingWithUSBkeys");
@@ -191,13 +235,13 @@ int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& pla
     if (!engine.generateKey3List(derived)) {
         print::errorA(fileLogger(), kTag,
                       "Failed in key3List generation in vld_tryDecryptingWithUSBkeys");
-        return kCipherFailed;
+        return kVldErrCrypt;
     }
     appendToKey3List(derived);
     const std::shared_ptr<const StoreKeys> refreshed = currentKeys();
     if (refreshed->key3List.size() > firstNew) {
         result = tryKey3Range(refreshed->key3List, cipherText, plainText, firstNew);
-        if (result != kCipherOk) {
+        if (result != kVldOk) {
             print::errorA(fileLogger(), kTag,
                           "Failed in vld_tryDecryptingWithUSBkeysRange in "
                           "vld_tryDecryptingWithUSBkeys with index=%d",

@@ -8,20 +8,33 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "store/vlt_status.h"
 
 namespace q7::store {
 
-inline constexpr int kCipherOk = 0;
-inline constexpr int kEncryptFailed = 12;  // the store's general failure
-inline constexpr int kCipherFailed = -16;
+// The outcome of one decryption attempt with one key.
+enum class DecryptAttempt { kOpened, kWrongKey, kNoEngine };
 
-// 0 or kEncryptFailed.
+// One attempt with a freshly initialised engine; every decryption of the store goes through
+// it. A value is a UTF-8 text: a result that is not valid UTF-8 or holds a NUL byte is what
+// a wrong key gives when its garbage happens to end in valid padding (about 1 time in 256),
+// so it counts as a wrong key and plainText stays as it was.
+DecryptAttempt decryptWithKey(const std::string& key, const std::string& cipherText,
+                              std::string& plainText);
+
+// True when text is valid UTF-8 (no overlong form, surrogate or code point above U+10FFFF)
+// and holds no NUL byte.
+bool isPlainValueText(std::string_view text);
+
+// 0 or kVldErrGeneral.
 int vld_tryEncrypting(const std::string& plainText, std::string& cipherText);
-// 0 or kCipherFailed; no default-key fallback.
+// 0 or kVldErrCrypt; no default-key fallback.
 int vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText);
 
-// 0 or kCipherFailed. An override list of two or more entries replaces key1 and key2.
+// 0 or kVldErrCrypt. An override list of two or more entries replaces key1 and key2.
 int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, bool allowKeyRefresh,
                       const std::vector<std::string>& keyOverride);
 int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& plainText,

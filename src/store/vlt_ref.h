@@ -2,6 +2,7 @@
 // statements), the user keys cached from the user key table, the user-table flag copied at
 // open, the path of the database as last opened, the pending-recreation mark of recovery,
 // the location computed at creation, and the legacy record array released at release time.
+// The user-specific identity flag it copies is the process-wide one of store_location.h.
 // A reference belongs to one thread at a time.
 #pragma once
 
@@ -21,8 +22,12 @@ struct VltRef {
     bool recreatePending = false;
     std::string location;
     VltRecordData** recordData = nullptr;
+    // Whether creating the reference initialised the component runtime, which its release
+    // then undoes (a thread in the other model is left as it is).
+    bool comInitialized = false;
+    // The last answer of vlt_getValueForKey and its address ("domain\x1FsubDomain\x1Fkey"),
+    // so that the read that follows a size query answers the same value without reading
+    // and decrypting again; a write through the reference forgets it.
+    std::string answeredAddress;
+    std::string answeredValue;
 };
-
-// The process-wide user-specific identity flag, copied into each reference at open.
-bool vlt_userSpecificIdentityFlag();
-void vlt_setUserSpecificIdentityFlag(bool enabled);

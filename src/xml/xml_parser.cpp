@@ -161,6 +161,16 @@ bool XMLParser::adopt(std::unique_ptr<pugi::xml_document> document,
     return true;
 }
 
+// The library reads several top-level elements as one tree; a well-formed document has one.
+static bool hasOneDocumentElement(const pugi::xml_document& document) {
+    int elements = 0;
+    for (pugi::xml_node node : document.children()) {
+        if (node.type() == pugi::node_element && ++elements > 1)
+            return false;
+    }
+    return elements == 1;
+}
+
 // A value made only of blanks is still a value: keep white space that is an element's only text.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
@@ -180,7 +190,8 @@ bool XMLParser::parseNative(NativeStringView xml) {
     if (!doc)
         return false;
     if (!doc->load_buffer_inplace(source->data(), source->size(), kParseOptions,
-                                  pugi::encoding_utf8)) {
+                                  pugi::encoding_utf8) ||
+        !hasOneDocumentElement(*doc)) {
         return false;
     }
     if (scan.characterReferences && !q7::xml::treeIsXmlText(*doc))
@@ -208,7 +219,8 @@ bool XMLParser::initWithXMLBytes(const std::string& bytes, const NativeString& p
         // characters; one holding characters XML cannot carry fails there too.
         const pugi::xml_parse_result parsed =
             doc->load_buffer(bytes.data(), bytes.size(), kParseOptions);
-        if (parsed && carriesOnlyXmlChars(bytes, parsed.encoding, *doc))
+        if (parsed && hasOneDocumentElement(*doc) &&
+            carriesOnlyXmlChars(bytes, parsed.encoding, *doc))
             return adopt(std::move(doc), nullptr);
         if (parseNative(q7::utf::toNative(bytes)))
             return true;

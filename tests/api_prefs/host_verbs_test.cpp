@@ -88,14 +88,59 @@ TEST(HostVerbs, TheDemoSessionPlaysCleanly) {
         runPrefsHost(home, {"-v", "--applet-id", "DemoApplet", "run",
                             std::string(Q7_TEST_SOURCE_DIR) + "/scripts/demo-session.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> expected = {"Success", "dark blue",  "Success", "12",
-                                               "Success", "Failure",    "Success", "Hello, Ana",
-                                               "",        "Hello, Ana", "12",      "not set yet"};
+    const std::string store = home.dataHome() + "/Zelbo/Vantu/vlt.db";
+    const std::vector<std::string> expected = {"Success",
+                                               "dark blue",
+                                               "Success",
+                                               "12",
+                                               "Success",
+                                               "Failure",
+                                               "Success",
+                                               "Hello, Ana",
+                                               "",
+                                               "Hello, Ana",
+                                               "12",
+                                               "not set yet",
+                                               "Success",
+                                               "",
+                                               "tok-4711-demo",
+                                               "location: " + store,
+                                               "user-specific identity: off",
+                                               "integrity: ok",
+                                               "rows: 2",
+                                               "  vlt_data_v2: VRMT | DemoApp | default.apiToken",
+                                               "  vlt_data: VRMT | DemoApp | default.apiToken"};
     EXPECT_EQ(lines(run.out), expected);
     EXPECT_NE(run.err.find("Inside SetPersonGuid"), std::string::npos);
     const std::string global = prefsFile(home, "DemoApp.default.prefs");
     EXPECT_NE(global.find(">dark blue<"), std::string::npos);
     EXPECT_NE(global.find(">12<"), std::string::npos);
+    EXPECT_EQ(global.find("tok-4711"), std::string::npos);
+    EXPECT_EQ(q7test::readText(store).find("tok-4711"), std::string::npos);
+}
+
+TEST(HostVerbs, TheStoreVerbShowsAddressesButNoValue) {
+    q7test::ThrowawayHome home;
+    HostRun run = runPrefsHost(home, {"store"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("integrity: no store"), std::string::npos) << run.out;
+    run = runPrefsHost(home, {"set", "App", "k", "hidden value", "--encrypted", "--global"});
+    EXPECT_EQ(lines(run.out), std::vector<std::string>{"Success"});
+    run = runPrefsHost(home, {"get", "App", "k", "--encrypted", "--global"});
+    EXPECT_EQ(lines(run.out), std::vector<std::string>{"hidden value"});
+    run = runPrefsHost(home, {"store"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  vlt_data_v2: VRMT | App | default.k\n"), std::string::npos);
+    EXPECT_EQ(run.out.find("hidden"), std::string::npos);
+    EXPECT_EQ(run.err.find("hidden"), std::string::npos);
+
+    // A damaged store: the check says so and the verb fails, and nothing is repaired.
+    const std::string store = home.dataHome() + "/Zelbo/Vantu/vlt.db";
+    ASSERT_TRUE(q7test::writeText(store, std::string(4096, 'x')));
+    run = runPrefsHost(home, {"store"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out.find("integrity: ok"), std::string::npos) << run.out;
+    EXPECT_EQ(q7test::readText(store), std::string(4096, 'x'));
 }
 
 }  // namespace

@@ -207,17 +207,16 @@ TEST_F(Messages, TheDefaultIsAnsweredAndCached) {
     EXPECT_EQ(PrefsClient::get(u"A", u"nowhere", kGlobal), u"");
 }
 
-TEST_F(Messages, EncryptedValuesWaitForTheSecureStore) {
-    // The secure store is not available: a persisted encrypted write fails, but the cache
-    // keeps the value.
+TEST_F(Messages, EncryptedValuesGoToTheSecureStoreOnly) {
     EXPECT_EQ(PrefsClient::set(u"A", u"secret", u"s3cr3t",
                                {{u"encrypted", u"true"}, {u"global", u"true"}}),
-              u"Failure");
+              u"Success");
     EXPECT_EQ(PrefsClient::get(u"A", u"secret", kGlobal), u"s3cr3t");
     EXPECT_FALSE(q7test::exists(prefsFile(home, "A", "default")));
+    EXPECT_TRUE(q7test::exists(home.dataHome() + "/Zelbo/Vantu/vlt.db"));
 
-    // An encrypted read answers the default and caches it as encrypted: Save keeps it out of
-    // the clear file and fails on the store.
+    // An encrypted read of a missing key answers the default and caches it as encrypted:
+    // Save sends it to the store and keeps it out of the clear file.
     EXPECT_EQ(
         PrefsClient::get(u"C", u"token",
                          {{u"default", u"none"}, {u"encrypted", u"true"}, {u"global", u"true"}}),
@@ -226,10 +225,25 @@ TEST_F(Messages, EncryptedValuesWaitForTheSecureStore) {
     EXPECT_EQ(
         PrefsClient::set(u"C", u"plain", u"p", {{u"persist", u"false"}, {u"global", u"true"}}),
         u"Success");
-    EXPECT_EQ(PrefsClient::save(u"C", true), u"Failure");
+    EXPECT_EQ(PrefsClient::save(u"C", true), u"Success");
     const std::string file = q7test::readText(prefsFile(home, "C", "default"));
     EXPECT_NE(file.find("key=\"plain\""), std::string::npos);
     EXPECT_EQ(file.find("token"), std::string::npos);
+    PrefsClient::clear(u"C");
+    EXPECT_EQ(PrefsClient::get(u"C", u"token", {{u"encrypted", u"true"}, {u"global", u"true"}}),
+              u"none");
+}
+
+TEST_F(Messages, AnUnavailableStoreFailsEncryptedWritesAndKeepsTheCache) {
+    // Something that is no lock file at the store's lock path: no reference can be made.
+    q7test::makeDirs(home.dataHome() + "/Zelbo/Vantu/vlt.db.lock");
+    EXPECT_EQ(PrefsClient::set(u"A", u"secret", u"s3cr3t",
+                               {{u"encrypted", u"true"}, {u"global", u"true"}}),
+              u"Failure");
+    EXPECT_EQ(PrefsClient::get(u"A", u"secret", kGlobal), u"s3cr3t");
+    EXPECT_FALSE(q7test::exists(prefsFile(home, "A", "default")));
+    EXPECT_EQ(PrefsClient::save(u"A", true), u"Failure");
+    EXPECT_FALSE(q7test::exists(prefsFile(home, "A", "default")));
 }
 
 }  // namespace

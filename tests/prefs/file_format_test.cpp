@@ -51,7 +51,7 @@ std::string fileOf(const q7test::ThrowawayHome& home, const std::string& app) {
 
 TEST(FileFormat, ARewrittenFileHoldsItsPropertiesInKeyOrder) {
     q7test::ThrowawayHome home;
-    PrefCacheManager manager(q7::prefs::processSecureValues());
+    PrefCacheManager manager(q7::prefs::processSecureStore());
     // Ordinal UTF-16 order: a surrogate pair (U+1F600) sorts before U+E000, though its code
     // point is larger; upper case before lower case.
     const std::u16string keys[] = {u"beta",       u"Alpha",      u"alpha", u"\uE000",

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "prefs/secure_values.h"
+#include "prefs/secure_store.h"
 
 namespace q7test {
 
 using q7::prefs::SecureEntry;
 using q7::prefs::SecureStatus;
 
-class RecordingStore : public q7::prefs::SecureValues {
+class RecordingStore : public q7::prefs::SecureStore {
   public:
     SecureStatus readValue(const std::string& domain, const std::string& subDomain,
                            const std::string& key, std::string& value) override {

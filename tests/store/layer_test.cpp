@@ -2,8 +2,10 @@
 // transactions, closing and releasing a reference.
 #include <sqlite3.h>
 
+#include "store/schema_key_steps.h"
 #include "store/sql_executor.h"
 #include "store/store_fixture.h"
+#include "store/user_table_data_handler.h"
 
 namespace q7storetest {
 namespace {
@@ -51,6 +53,22 @@ TEST_F(LayerTest, GeneralExecutorKeepsTheLastColumnOfTheLastRow) {
               kVldErrGeneral);
     EXPECT_TRUE(logged("Sql Query Failed SELEC nonsense."));
     EXPECT_EQ(executeGeneralSQLQuery(nullptr, "SELECT 1", nullptr), kVldErrNotInitialized);
+}
+
+TEST_F(LayerTest, AFailedUserTableWriteLogsNoCipherTextOfTheSeed) {
+    shell(store(), "DROP TABLE vlt_user;");
+    q7::store::UserTableDataHandler* handler = q7::store::UserTableDataHandler::getInstance();
+    ASSERT_NE(handler, nullptr);
+    std::string cipher;
+    ASSERT_TRUE(handler->encryptUserData("seed-of-a-key", cipher));
+    EXPECT_NE(vld_setValueInUserTable(ref.get(), "UIDA", "seed-of-a-key"), kVldOk);
+    EXPECT_TRUE(
+        logged("Sql Query Failed INSERT OR IGNORE INTO vlt_user (key, value) VALUES "
+               "('UIDA','...')."));
+    for (const std::string& line : logLines()) {
+        EXPECT_EQ(line.find(cipher), std::string::npos) << line;
+        EXPECT_EQ(line.find("seed-of-a-key"), std::string::npos) << line;
+    }
 }
 
 TEST_F(LayerTest, RecordExecutorAppendsRowsThroughTheCallback) {

@@ -2,6 +2,7 @@
 // vlt_data is upgraded around its rows; the schema versions read back; the user table
 // exists exactly when the user-specific identity flag is on.
 #include "store/store_fixture.h"
+#include "store/store_location.h"
 #include "store/store_schema.h"
 
 namespace q7storetest {
@@ -77,10 +78,10 @@ TEST_F(StoreTest, OldStoreGetsTheSecondTableAndTriggersAndKeepsItsRows) {
 }
 
 TEST_F(StoreTest, UserTableFollowsTheIdentityFlag) {
-    vlt_setUserSpecificIdentityFlag(true);
+    q7::store::setUserSpecificIdentityFlag(true);
     VltStatus status = -1;
     RefPtr ref = openAt(store(), &status);
-    vlt_setUserSpecificIdentityFlag(false);
+    q7::store::setUserSpecificIdentityFlag(false);
     ASSERT_EQ(status, kVldOk);
     EXPECT_TRUE(ref->userTableEnabled);
     EXPECT_EQ(shell(store(), "SELECT count(*) FROM sqlite_master WHERE name='vlt_user';"), "1");
@@ -91,9 +92,9 @@ TEST_F(StoreTest, UserTableFollowsTheIdentityFlag) {
     ASSERT_EQ(status, kVldOk);
     EXPECT_EQ(shell(other, "SELECT count(*) FROM sqlite_master WHERE name='vlt_user';"), "0");
     plain.reset();
-    vlt_setUserSpecificIdentityFlag(true);
+    q7::store::setUserSpecificIdentityFlag(true);
     plain = openAt(other, &status);
-    vlt_setUserSpecificIdentityFlag(false);
+    q7::store::setUserSpecificIdentityFlag(false);
     ASSERT_EQ(status, kVldOk);
     EXPECT_EQ(shell(other, "SELECT count(*) FROM sqlite_master WHERE name='vlt_user';"), "1");
 }

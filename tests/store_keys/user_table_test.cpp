@@ -104,7 +104,7 @@ TEST_F(UserTable, AFailedCreationLeavesNoTraceAndTheNextCallTriesAgain) {
     EXPECT_EQ(UserTableDataHandler::getInstance(), nullptr);
     EXPECT_EQ(
         countMessage(newLinesOf(kHandlerTag), "Failed to initialize crypt Engine in user key"), 1u);
-    EXPECT_EQ(vld_setValueInUserTable(table.executor(), kUserKeyA, "seed"), kUserTableFailed);
+    EXPECT_EQ(vld_setValueInUserTable(table.executor(), kUserKeyA, "seed"), kVldErrGeneral);
     EXPECT_TRUE(table.statements.empty());
     EXPECT_EQ(countMessage(newLinesOf("VLT"),
                            "Not saving keys since UserTableDataHandler instance creation failed"),
@@ -216,8 +216,8 @@ TEST_F(UserTable, OnlyTheExactKeysAreSeedsAndAnEmptySeedIsNoKey) {
         std::vector<std::string> keys;
     };
     const std::vector<Case> cases = {
-        {"none", {}, kUserTableNotFound, {"", ""}},
-        {"case variants only", {{"uida", "A"}, {"Uidb", "B"}}, kUserTableNotFound, {"", ""}},
+        {"none", {}, kVldErrNotFound, {"", ""}},
+        {"case variants only", {{"uida", "A"}, {"Uidb", "B"}}, kVldErrNotFound, {"", ""}},
         {"variant beside the key", {{"uida", "A"}, {"UIDB", "B"}}, 0, {"", keyFor(u"B")}},
         {"UIDA only", {{"UIDA", "A"}}, 0, {keyFor(u"A"), ""}},
     };
@@ -240,7 +240,7 @@ TEST_F(UserTable, OnlyTheExactKeysAreSeedsAndAnEmptySeedIsNoKey) {
 
 TEST_F(UserTable, AnUnreadableIdentitySavesNoSeed) {
     // An empty system root: no drive serial, and only the random fallback signature.
-    EXPECT_EQ(vld_saveUserKeys(table.executor()), kUserTableFailed);
+    EXPECT_EQ(vld_saveUserKeys(table.executor()), kVldErrGeneral);
     EXPECT_TRUE(table.rows.empty());
     EXPECT_TRUE(table.statements.empty());
     const std::vector<LogLine> lines = newLinesOf("VLT");

@@ -55,6 +55,7 @@ TEST(InitWithString, MalformedTextFailsSilentlyAndKeepsTheDocument) {
         u"<?xml version=\"1.0\"?>",
         u"<!DOCTYPE a [<!ENTITY e \"x\">]>",
         u"<a>&#xZZ;</a",
+        u"<a/><prefs/>",  // one document element only
     };
     for (const NativeString& text : bad) {
         EXPECT_FALSE(parser.initWithXMLString(text)) << q7xmltest::narrow(text);
@@ -122,6 +123,7 @@ TEST(InitWithPath, FailuresNameThePathAndKeepTheDocument) {
         {home.root() + "/no/such/folder/x.xml", ENOENT},
         {folder, EISDIR},
         {fixture("malformed.xml"), -1},
+        {fixture("two_roots.xml"), -1},
     };
     XMLParser parser;
     ASSERT_TRUE(parser.initWithXMLString(u"<keep>yes</keep>"));

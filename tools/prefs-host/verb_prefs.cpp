@@ -1,7 +1,7 @@
 // The friendly verbs for a person at a terminal: each builds the q7prefs arguments
 // document from its words (values XML-escaped), sends the method and prints the answer.
-//   get APP KEY [--default D] [--global]          GetValue
-//   set APP KEY VALUE [--global] [--no-persist]   SetValue
+//   get APP KEY [--default D] [--global] [--encrypted]         GetValue
+//   set APP KEY VALUE [--global] [--no-persist] [--encrypted]  SetValue
 //   save APP [--global]                           Save
 //   clear APP [--global]                          ClearPrefCache
 //   person GUID                                   SetPersonGuid
@@ -19,10 +19,11 @@ struct PrefsWords {
     std::vector<std::string> values;
     bool global = false;
     bool noPersist = false;
+    bool encrypted = false;  // the value belongs in the secure store
     std::optional<std::string> defaultValue;
 };
 
-enum Allowed : unsigned { kGlobal = 1, kNoPersist = 2, kDefault = 4 };
+enum Allowed : unsigned { kGlobal = 1, kNoPersist = 2, kDefault = 4, kEncrypted = 8 };
 
 // False for an option the verb does not take, a --default without its value, or a count
 // of positional values other than expected.
@@ -34,6 +35,8 @@ bool splitWords(const std::vector<std::string>& args, unsigned allowed, size_t e
             out.global = true;
         } else if (word == "--no-persist" && (allowed & kNoPersist)) {
             out.noPersist = true;
+        } else if (word == "--encrypted" && (allowed & kEncrypted)) {
+            out.encrypted = true;
         } else if (word == "--default" && (allowed & kDefault)) {
             if (++i == args.size())
                 return false;
@@ -53,13 +56,15 @@ std::string document(const std::string& elements) {
     return "<q7prefs>" + elements + "</q7prefs>";
 }
 
+// The global and encrypted elements, when asked for.
 std::string globalElement(const PrefsWords& words) {
-    return words.global ? xmlElement("global", "true") : std::string();
+    return (words.global ? xmlElement("global", "true") : std::string()) +
+           (words.encrypted ? xmlElement("encrypted", "true") : std::string());
 }
 
 VerbStatus runGet(Session& session, const std::vector<std::string>& args) {
     PrefsWords words;
-    if (!splitWords(args, kGlobal | kDefault, 2, words))
+    if (!splitWords(args, kGlobal | kDefault | kEncrypted, 2, words))
         return VerbStatus::Usage;
     std::string elements =
         xmlElement("appID", words.values[0]) + xmlElement("key", words.values[1]);
@@ -71,7 +76,7 @@ VerbStatus runGet(Session& session, const std::vector<std::string>& args) {
 
 VerbStatus runSet(Session& session, const std::vector<std::string>& args) {
     PrefsWords words;
-    if (!splitWords(args, kGlobal | kNoPersist, 3, words))
+    if (!splitWords(args, kGlobal | kNoPersist | kEncrypted, 3, words))
         return VerbStatus::Usage;
     std::string elements = xmlElement("appID", words.values[0]) +
                            xmlElement("key", words.values[1]) +
@@ -105,12 +110,16 @@ VerbStatus runPerson(Session& session, const std::vector<std::string>& args) {
     return VerbStatus::Done;
 }
 
-const VerbRegistration kGet{{"get", "get APP KEY [--default D] [--global]",
-                             "Reads a value (GetValue); the person's unless --global.", 2, 5,
-                             runGet}};
-const VerbRegistration kSet{{"set", "set APP KEY VALUE [--global] [--no-persist]",
-                             "Sets a value (SetValue), written at once unless --no-persist.", 3, 5,
-                             runSet}};
+const VerbRegistration kGet{
+    {"get", "get APP KEY [--default D] [--global] [--encrypted]",
+     "Reads a value (GetValue); the person's unless --global, from the secure store with "
+     "--encrypted.",
+     2, 6, runGet}};
+const VerbRegistration kSet{
+    {"set", "set APP KEY VALUE [--global] [--no-persist] [--encrypted]",
+     "Sets a value (SetValue), written at once unless --no-persist, into the secure store "
+     "with --encrypted.",
+     3, 6, runSet}};
 const VerbRegistration kSave{{"save", "save APP [--global]",
                               "Writes the cached values of APP to its file (Save).", 1, 2,
                               runSave}};

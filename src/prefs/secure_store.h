@@ -1,6 +1,8 @@
-// SecureValues: the two operations the preferences manager needs from the secure value
+// SecureStore: the two operations the preferences manager needs from the secure value
 // store, addressed by domain, sub-domain and key (UTF-8): read one value, and write one or
-// several values of one sub-domain through one store reference.
+// several values of one sub-domain through one store reference. processSecureStore() is
+// the store itself, reached through its interface: one reference per operation, released
+// on every path.
 #pragma once
 
 #include <string>
@@ -19,9 +21,9 @@ enum class SecureStatus {
 // Key and value of one write, UTF-8.
 using SecureEntry = std::pair<std::string, std::string>;
 
-class SecureValues {
+class SecureStore {
   public:
-    virtual ~SecureValues() = default;
+    virtual ~SecureStore() = default;
 
     // value is changed only on kOk.
     virtual SecureStatus readValue(const std::string& domain, const std::string& subDomain,
@@ -31,8 +33,7 @@ class SecureValues {
                                      const std::vector<SecureEntry>& entries) = 0;
 };
 
-// The store the preferences manager uses. Until the secure store is built in, every
-// operation answers kUnavailable.
-SecureValues& processSecureValues();
+// The secure value store of the process.
+SecureStore& processSecureStore();
 
 }  // namespace q7::prefs

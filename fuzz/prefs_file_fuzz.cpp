@@ -1,0 +1,117 @@
+// Fuzz target: a .prefs file of arbitrary bytes through the preferences reader and one
+// single-property write. Records (RS-separated): the file, then optionally the key and the
+// value of the write (UTF-8). Checked after a write that reports success: the first
+// property with the key holds the value, and in a file that was a preferences document
+// every other key still reads back as before.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "prefs/prefs_files.h"
+#include "util/utf.h"
+#include "xml/xml_parser.h"
+
+namespace {
+
+const NativeString kApp = u"Fuzz";
+const NativeString kOwner = u"default";
+
+// The key and text of the first property named key; false when there is none.
+bool firstProperty(const NativeString& key, NativeString& text) {
+    bool found = false;
+    q7::prefs::visitPrefsFile(kApp, kOwner, [&](NativeString& k, NativeString& t) {
+        if (!found && k == key) {
+            text = t;
+            found = true;
+        }
+    });
+    return found;
+}
+
+// The text without white space, for known fault "mixed-ws": a white-space run that a
+// character reference wrote beside other content (CDATA, elements) is written raw and then
+// dropped. Runs of U+FFFD count as one: dropping a blank between two malformed UTF-8
+// sequences can join them into one.
+NativeString withoutWhiteSpace(const NativeString& text) {
+    NativeString out;
+    for (char16_t c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
+            continue;
+        if (c == u'\uFFFD' && !out.empty() && out.back() == c)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+// The stored text of a property equals what was there (or set), up to tolerated faults.
+bool sameText(const NativeString& stored, const NativeString& expected) {
+    if (stored == expected)
+        return true;
+    if (q7fuzz::tolerated("value-cr") && stored == q7fuzz::lineEndsNormalised(expected))
+        return true;
+    return q7fuzz::tolerated("mixed-ws") &&
+           withoutWhiteSpace(stored) == withoutWhiteSpace(expected);
+}
+
+struct FileShape {
+    bool prefsDocument = false;       // parses and has a top-level prefs element
+    bool severalTopElements = false;  // more than one top-level element (parsed leniently)
+    bool nestedProperties = false;    // a property holds a prefs element with properties
+};
+
+FileShape shapeOf(const std::string& bytes) {
+    XMLParser parser;
+    FileShape shape;
+    if (parser.initWithXMLBytes(bytes, u"fuzz.prefs")) {
+        shape.prefsDocument = parser.nodeExistsXQuery(u"/prefs");
+        shape.severalTopElements = parser.nodeExistsXQuery(u"/*[2]");
+        shape.nestedProperties = parser.nodeExistsXQuery(u"//property//prefs/property");
+    }
+    return shape;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    q7fuzz::home();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto parts = q7fuzz::records(data, size, 3);
+    const NativeString key = parts.size() > 1 ? q7fuzz::hostText(parts[1], false) : u"fuzz.key";
+    const NativeString value = parts.size() > 2 ? q7fuzz::hostText(parts[2], false) : u"fuzz value";
+    const std::string file = q7fuzz::home().prefsFolder() + "/Fuzz.default.prefs";
+    q7fuzz::check(q7fuzz::putFile(file, parts[0]), "fixture file written");
+
+    q7::prefs::PrefsMap before;
+    const bool loaded = q7::prefs::loadPrefsFile(kApp, kOwner, before);
+    const FileShape shape = shapeOf(std::string(parts[0]));
+    const bool prefsDocument = loaded && shape.prefsDocument;
+    // Known fault "second-root": with a later top-level prefs element the write goes into
+    // the first element, where no read finds it, and still reports success.
+    // Known fault "nested-property": setting a property's text drops a property nested in it.
+    const bool skipChecks = (shape.severalTopElements && q7fuzz::tolerated("second-root")) ||
+                            (shape.nestedProperties && q7fuzz::tolerated("nested-property"));
+
+    if (q7::prefs::writePrefsProperty(kApp, kOwner, key, value) && !skipChecks) {
+        NativeString stored;
+        q7fuzz::check(firstProperty(key, stored), "the written key is in the file");
+        q7fuzz::check(sameText(stored, value), "the written key holds the value");
+        if (prefsDocument) {
+            q7::prefs::PrefsMap after;
+            q7fuzz::check(q7::prefs::loadPrefsFile(kApp, kOwner, after), "the file still loads");
+            for (const auto& [k, v] : before) {
+                if (k == key)
+                    continue;
+                const auto it = after.find(k);
+                q7fuzz::check(it != after.end(), "no other key is lost");
+                q7fuzz::check(sameText(it->second, v), "no other value changes");
+            }
+        }
+    }
+    q7fuzz::removePath(file);
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "store/reconciliation.h"
+
+#include "log/print.h"
+#include "store/record_operations.h"
+#include "store/store_log.h"
+#include "store/value_cipher.h"
+
+namespace {
+
+using namespace q7::print;
+
+constexpr int kReconciled = 0;
+constexpr int kReconcileFailed = -1;
+
+bool sameAddress(const VltRecord& a, const VltRecord& b) {
+    return a.domain == b.domain && a.subDomain == b.subDomain && a.key == b.key;
+}
+
+// Opens a stored value; the empty value is stored without encryption.
+VltStatus openValue(const std::string& value, std::string& plain, bool allowKeyRefresh) {
+    if (value.empty()) {
+        plain.clear();
+        return kVldOk;
+    }
+    return q7::store::vld_tryDecrypting(value, plain, allowKeyRefresh, {});
+}
+
+VltStatus sealValue(const std::string& plain, std::string& cipher) {
+    if (plain.empty()) {
+        cipher.clear();
+        return kVldOk;
+    }
+    return q7::store::vld_EncryptWithMsig(plain, cipher);
+}
+
+void warnRow(const char* format, const VltRecord& record) {
+    warnA(fileLogger(), kVltTag, format, record.domain.c_str(), record.subDomain.c_str(),
+          record.key.c_str());
+}
+
+}  // namespace
+
+int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& oldData) {
+    int result = kReconciled;
+    bool refreshUsed = false;
+
+    // Pairing pass: where the tables disagree, the vlt_data value wins.
+    for (size_t o = 0; o < oldData.size(); ++o) {
+        VltRecord& old = oldData[o];
+        for (size_t d = 0; d < data.size(); ++d) {
+            VltRecord& record = data[d];
+            if (record.considered || !sameAddress(old, record))
+                continue;
+            record.considered = true;
+            old.considered = true;
+            if (old.value != record.value) {
+                std::string plain;
+                const VltStatus opened = openValue(old.value, plain, !refreshUsed);
+                if (o == 0 && d == 0)
+                    refreshUsed = true;
+                std::string cipher;
+                if (opened != kVldOk) {
+                    warnRow(
+                        "failed in vld_tryDecrypting in compareAndCorrectDBEntries for "
+                        "domain=%s, subDomain=%s, key=%s",
+                        old);
+                    result = kReconcileFailed;
+                } else if (record.plainValue = plain; sealValue(plain, cipher) != kVldOk) {
+                    result = kReconcileFailed;
+                } else if (vld_setValueWithFields(ref, old.domain, old.subDomain, old.key,
+                                                  cipher) != kVldOk) {
+                    warnRow(
+                        "failed in vld_setValueWithFields in compareAndCorrectDBEntriesfor "
+                        "domain=%s, subDomain=%s, key=%s",
+                        old);
+                    result = kReconcileFailed;
+                } else {
+                    record.value = std::move(cipher);
+                }
+            }
+            break;
+        }
+    }
+
+    // Data pass: a row only in vlt_data_v2 is written again; its trigger copies it.
+    for (VltRecord& record : data) {
+        if (record.considered)
+            continue;
+        if (vld_setValueWithFields(ref, record.domain, record.subDomain, record.key,
+                                   record.value) != kVldOk) {
+            warnA(fileLogger(), kVltTag,
+                  "failed in vld_setValueWithFields in compareAndCorrectDBEntries during data "
+                  "un-'considered' scan");
+            return kReconcileFailed;
+        }
+    }
+
+    // Old-data pass: a row only in vlt_data is copied, re-encrypted, into vlt_data_v2.
+    for (VltRecord& old : oldData) {
+        if (old.considered)
+            continue;
+        std::string plain;
+        const VltStatus opened = openValue(old.value, plain, !refreshUsed);
+        refreshUsed = true;
+        if (opened != kVldOk) {
+            warnA(fileLogger(), kVltTag,
+                  "failed in vld_tryDecrypting in compareAndCorrectDBEntries during data_old "
+                  "un-'considered' scan");
+            return kReconcileFailed;
+        }
+        old.plainValue = plain;
+        std::string cipher;
+        if (sealValue(plain, cipher) != kVldOk) {
+            warnA(fileLogger(), kVltTag,
+                  "failed in vld_EncryptWithMsig in compareAndCorrectDBEntries during data_old "
+                  "un-'considered' scan");
+            return kReconcileFailed;
+        }
+        if (vld_setValueWithFields(ref, old.domain, old.subDomain, old.key, cipher) != kVldOk) {
+            warnA(fileLogger(), kVltTag,
+                  "failed in vld_setValueWithFields in compareAndCorrectDBEntries during data_old "
+                  "un-'considered' scan");
+            return kReconcileFailed;
+        }
+        old.value = std::move(cipher);
+        data.push_back(old);
+    }
+    return result;
+}

@@ -1,0 +1,93 @@
+#include "store/store_inspection.h"
+
+#include <sqlite3.h>
+
+#include "platform/symlink_ops.h"
+#include "store/store_location.h"
+#include "util/utf.h"
+#include "util/well_known_folders.h"
+
+namespace q7::store {
+namespace {
+
+bool storePathBelow(int folderId, std::string& out) {
+    NativeString folder;
+    if (!getWellKnownFolder(folderId, folder) || !utf::toUtf8(folder, out))
+        return false;
+    out += kStoreFolder;
+    out += kStoreFileName;
+    return true;
+}
+
+// The file a reference opens: the local store, or the roaming one its migration link
+// names; any other link is shown as it stands.
+std::string storeLocation(const std::string& local) {
+    std::string target;
+    std::string roaming;
+    if (platform::readSymbolicLink(local, target) && storePathBelow(kWkfRoamingAppData, roaming) &&
+        target == roaming)
+        return roaming;
+    return local;
+}
+
+struct Database {
+    sqlite3* handle = nullptr;
+    ~Database() { sqlite3_close_v2(handle); }
+};
+
+int collectRow(void* context, int columns, char** values, char**) {
+    auto* report = static_cast<StoreReport*>(context);
+    if (columns == 4) {
+        report->rows.push_back({values[0] ? values[0] : "", values[1] ? values[1] : "",
+                                values[2] ? values[2] : "", values[3] ? values[3] : ""});
+    }
+    return 0;
+}
+
+int collectIntegrity(void* context, int columns, char** values, char**) {
+    auto* text = static_cast<std::string*>(context);
+    for (int i = 0; i < columns; ++i) {
+        if (!text->empty())
+            *text += "; ";
+        *text += values[i] ? values[i] : "";
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool inspectStore(StoreReport& report) {
+    report = StoreReport();
+    report.userSpecificIdentity = vlt_isUserSpecificIdentityEnabled();
+    std::string local;
+    if (!storePathBelow(kWkfLocalAppData, local))
+        return false;
+    report.location = storeLocation(local);
+    platform::EntryInfo entry;
+    report.present = platform::inspectEntry(report.location, entry);
+    if (!report.present) {
+        report.integrity = "no store";
+        return true;
+    }
+    Database db;
+    if (sqlite3_open_v2(report.location.c_str(), &db.handle,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+        report.integrity = std::string("cannot open: ") +
+                           (db.handle ? sqlite3_errmsg(db.handle) : "out of memory");
+        return true;
+    }
+    sqlite3_busy_timeout(db.handle, 2000);
+    if (sqlite3_exec(db.handle, "PRAGMA integrity_check", collectIntegrity, &report.integrity,
+                     nullptr) != SQLITE_OK) {
+        report.integrity = std::string("cannot check: ") + sqlite3_errmsg(db.handle);
+        return true;
+    }
+    for (const char* sql :
+         {"SELECT 'vlt_data_v2', domain, subDomain, key FROM vlt_data_v2 ORDER BY 2, 3, 4",
+          "SELECT 'vlt_data', domain, subDomain, key FROM vlt_data ORDER BY 2, 3, 4"}) {
+        sqlite3_exec(db.handle, sql, collectRow, &report, nullptr);  // a missing table: no rows
+    }
+    return true;
+}
+
+}  // namespace q7::store

@@ -1,0 +1,34 @@
+// The secure store interface, the only entry into the store. A reference is made for one
+// operation: it opens (creating or upgrading) the store at its location and loads the key
+// set; a value is addressed by domain, sub-domain and key (UTF-8, NUL-terminated, none
+// empty). Reads answer through the size protocol: without a buffer the size needed (value
+// length plus one) is set; with a buffer of at least that size the value is copied with its
+// NUL. Values are sealed with key2 (the default key while key2 is not available). A record
+// is deleted only when no key of the key set opens it, and never while key2 is missing.
+// Results: 0, -1 failed, -3 invalid arguments, -4 buffer too small, -8 no record,
+// -10 the record opened with no key and was deleted.
+#pragma once
+
+#include <cstddef>
+
+#include "store/vlt_ref.h"
+#include "store/vlt_status.h"
+
+inline constexpr int kVltOk = 0;
+inline constexpr int kVltErrFailed = -1;
+inline constexpr int kVltErrInvalidArgs = -3;
+inline constexpr int kVltErrBufferTooSmall = -4;
+inline constexpr int kVltErrNoRecord = -8;
+inline constexpr int kVltErrUndecryptable = -10;
+
+// A new reference, or null.
+VltRef* vlt_createLibRef();
+// 0 (and *ref cleared), or -1 when the store cannot be closed (the reference stays).
+int vlt_freeLibRef(VltRef** ref);
+// buffer may be null, or point at a null pointer: a size query.
+int vlt_getValueForKey(VltRef* ref, const char* domain, const char* subDomain, const char* key,
+                       char** buffer, size_t* size);
+int vlt_setValueForKey(VltRef* ref, const char* domain, const char* subDomain, const char* key,
+                       const char* value);
+// True when a call that failed with status is worth repeating (after a recovery step).
+bool _vlt_handle_VLDReturnedStatus(VltRef* ref, VltStatus status);
