@@ -4,7 +4,7 @@
 # name and with the reason, are the sources and cases that need what only the Linux form
 # has: fork and signals, flock, another user to switch to, or a Linux fixture root (a
 # registry or system tree of files that the Windows services do not read).
-set(Q7_WIN32_TEST_SUITES api_entry api_prefs api_xml api_config api_host
+set(Q7_WIN32_TEST_SUITES api_entry api_prefs api_xml api_config api_host api_store
     # The platform services and the machine identity on the Windows services themselves.
     platform_windows identity_windows
     # Component suites whose cases do not rest on the Linux stand-ins' fixture trees.
@@ -17,13 +17,15 @@ set(Q7_WIN32_TEST_SUITES api_entry api_prefs api_xml api_config api_host
 # Linux tools, python3 and cmake, run by the test), log (other processes through fork,
 # groups and signals around the log file) and platform (the Linux stand-ins themselves:
 # environment variables, the registry's file tree; platform_windows tests the Windows form),
-# store (its cases read the log and run writers in other processes through fork) and
-# store_keys (machine identities from Linux fixture trees).
+# store (its cases read the log and run writers in other processes through fork),
+# store_keys, store_api and prefs_secure (machine identities from Linux fixture trees),
+# reliability and fuzz (fault switches over the Linux calls, forked crash loops, libFuzzer).
 
 set(Q7_WIN32_EXCLUDED_SOURCES
     # Other processes through fork, killed writers and flock on the files.
     api_prefs/concurrency_test.cpp
     api_prefs/files_test.cpp
+    api_store/encrypted_values_test.cpp
     # Ask the Linux system's XML parsers (python3, xmllint) about the files written.
     api_xml/value_roundtrip_test.cpp
     # Pass char16_t host callbacks to the library's own functions (wchar_t on Windows).

@@ -62,6 +62,15 @@ bool renameReplacing(const std::string& from, const std::string& to) {
            win::fail();
 }
 
+bool userMayReadAndWrite(const std::string& path) {
+    // The access list decides: an open for reading and writing tells (the entry itself,
+    // never a link's target); the read-only attribute refuses writing as well.
+    win::Handle h(::CreateFileW(
+        win::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, win::kShareAll, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return h.valid() || win::fail();
+}
+
 bool removeEntry(const std::string& path) {
     const std::wstring wide = win::widen(path);
     DWORD attributes = 0;
