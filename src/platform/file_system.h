@@ -33,6 +33,8 @@ class File {
     bool isOpen() const { return fd_ >= 0; }
     // Reads up to size bytes; the count, 0 at the end, -1 on failure.
     ssize_t read(void* buffer, size_t size);
+    // Reads up to size bytes at offset, leaving the position alone; as read.
+    ssize_t readAt(void* buffer, size_t size, uint64_t offset);
     bool writeAll(const void* data, size_t size);
     // Reads from the current position to the end into out.
     bool readAll(std::string& out);

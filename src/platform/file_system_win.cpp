@@ -96,6 +96,34 @@ ssize_t File::read(void* buffer, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
+ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    // A read at an offset moves a synchronous handle's position: it is put back.
+    const HANDLE h = handleOf(fd_);
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(h, zero, &position, FILE_CURRENT)) {
+        win::fail();
+        return -1;
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    const bool read = ::ReadFile(h, buffer, want, &n, &at) || ::GetLastError() == ERROR_HANDLE_EOF;
+    const DWORD error = ::GetLastError();
+    ::SetFilePointerEx(h, position, nullptr, FILE_BEGIN);
+    if (!read) {
+        win::fail(error);
+        return -1;
+    }
+    return static_cast<ssize_t>(n);
+}
+
 bool File::writeAll(const void* data, size_t size) {
     if (fd_ < 0) {
         errno = EBADF;

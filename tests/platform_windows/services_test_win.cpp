@@ -224,4 +224,20 @@ TEST(WindowsFiles, AFileLockWaiterIsServedInItsTurnWithinItsBound) {
     EXPECT_TRUE(served);
 }
 
+TEST(WindowsFiles, AReadAtAnOffsetLeavesThePositionAlone) {
+    q7test::ThrowawayHome home;
+    const std::string path = home.root() + "/text.txt";
+    ASSERT_TRUE(platform::writeFileAtomically(path, "0123456789"));
+    platform::File file;
+    ASSERT_TRUE(file.open(path, platform::File::Access::Read, true));
+    char buffer[4] = {};
+    ASSERT_EQ(file.read(buffer, 2), 2);
+    ASSERT_EQ(file.readAt(buffer, 4, 6), 4);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(file.readAt(buffer, 4, 8), 2);
+    EXPECT_EQ(file.readAt(buffer, 4, 20), 0);
+    ASSERT_EQ(file.read(buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "23");
+}
+
 }  // namespace
