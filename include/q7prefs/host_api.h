@@ -15,8 +15,10 @@
 extern "C" {
 #endif
 
-/* The one character type of the interface: 16-bit UTF-16 code units. */
-#ifdef _WIN32
+/* The one character type of the interface: 16-bit UTF-16 code units. A Windows host sees
+ * wchar_t; one that keeps its texts as char16_t defines Q7_HOST_CHAR16 (the same code
+ * units and layout, so the same library serves both). */
+#if defined(_WIN32) && !defined(Q7_HOST_CHAR16)
 typedef wchar_t q7_char;
 #else
 typedef char16_t q7_char;

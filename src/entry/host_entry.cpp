@@ -26,11 +26,11 @@ bool hasAllTexts(const HostMessage& message) {
 // Without a release slot nobody could free a copy, so none is made.
 const q7_char* toHostAnswer(const MessageResult& answer, ReleaseFn* releaseOut) {
     if (answer.staticText)
-        return answer.staticText;
+        return hostlog::hostText(answer.staticText);
     if (answer.text.empty())
-        return kAnswerEmpty;
+        return hostlog::hostText(kAnswerEmpty);
     if (!releaseOut)
-        return kAnswerInvalidArguments;
+        return hostlog::hostText(kAnswerInvalidArguments);
     const size_t size = answer.text.size() + 1;
     auto* copy = new q7_char[size];
     std::copy_n(answer.text.c_str(), size, copy);
@@ -58,7 +58,7 @@ int hostInitialize(ProcessorAccess singleton, const q7_char* commandLine,
         const OperationGate::Exclusive lifecycle(hostGate());
         if (!lifecycle.granted())
             return 0;
-        return singleton().initialize(commandLine, *record);
+        return singleton().initialize(hostlog::ownText(commandLine), *record);
     } catch (...) {
         return 0;
     }
@@ -69,7 +69,7 @@ const q7_char* hostProcessMessage(ProcessorAccess singleton, const HostMessage* 
     if (releaseOut)
         *releaseOut = nullptr;
     if (!message || !hasAllTexts(*message))
-        return kAnswerInvalidArguments;
+        return hostlog::hostText(kAnswerInvalidArguments);
     try {
         // finalize waits for this operation; one that starts after it finds no manager.
         const OperationGate::Operation operation(hostGate());
@@ -81,7 +81,7 @@ const q7_char* hostProcessMessage(ProcessorAccess singleton, const HostMessage* 
         // Out of memory or a throwing handler: nothing allocated reaches the host.
         if (releaseOut)
             *releaseOut = nullptr;
-        return kAnswerFailure;
+        return hostlog::hostText(kAnswerFailure);
     }
 }
 
@@ -94,7 +94,7 @@ int hostFinalize(ProcessorAccess singleton, const q7_char* text) {
         const OperationGate::Exclusive lifecycle(hostGate());
         if (!lifecycle.granted())
             return 0;
-        return singleton().finalize(text);
+        return singleton().finalize(hostlog::ownText(text));
     } catch (...) {
         return 0;
     }

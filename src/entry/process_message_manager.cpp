@@ -117,7 +117,7 @@ MessageResult& ProcessMessageManager::sendMessage(MessageResult& result, Message
         const q7_char* text = send(&record.fillBlock(), release.slot());
         release.setReply(text);
         if (text)
-            reply = text;
+            reply = q7::hostlog::ownText(text);
     }
     result.setText(std::move(reply));
     return result;

@@ -18,6 +18,15 @@ inline constexpr int32_t kError = 50;
 
 inline constexpr char16_t kTag[] = u"Q7PrefsCoreExt";
 
+// Host texts are UTF-16 on every target; only the host's name for the code unit differs
+// (wchar_t on Windows). These see the same code units through the other type.
+inline const q7_char* hostText(const char16_t* text) {
+    return reinterpret_cast<const q7_char*>(text);
+}
+inline const char16_t* ownText(const q7_char* text) {
+    return reinterpret_cast<const char16_t*>(text);
+}
+
 // The process-wide callback variable (null until initialize stores one).
 std::atomic<HostLogCallback>& callbackSlot();
 
@@ -33,7 +42,8 @@ template <typename... Args>
 void logWithComponent(int32_t level, const char16_t* component, const char16_t* format,
                       Args... args) {
     if (HostLogCallback cb = callback()) {
-        cb(level, kTag, component, u"", u"", format, args...);
+        cb(level, hostText(kTag), hostText(component), hostText(u""), hostText(u""),
+           hostText(format), args...);
     }
 }
 

@@ -22,7 +22,8 @@ void log(vantu::AbstractLogger* explicitLogger, int32_t level, const char16_t* t
     if (explicitLogger) {
         explicitLogger->log(level, u"", tag, format, args...);
     } else if (HostLogCallback cb = hostlog::callback()) {
-        cb(level, kUtilsTag, tag, u"", u"", format, args...);
+        cb(level, hostlog::hostText(kUtilsTag), hostlog::hostText(tag), hostlog::hostText(u""),
+           hostlog::hostText(u""), hostlog::hostText(format), args...);
     } else if (vantu::AbstractLogger* fallback = utilityLogger()) {
         fallback->log(level, u"", tag, format, args...);
     }

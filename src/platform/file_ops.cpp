@@ -145,19 +145,6 @@ bool openRegular(const std::string& path, int flags, bool ownOnly, Fd& fd, struc
     return true;  // O_NONBLOCK does not change reads of a regular file
 }
 
-// FNV-1a over the name: a short, fixed-length tag for the name's temporary files.
-std::string nameTag(std::string_view name) {
-    unsigned long long hash = 14695981039346656037ull;
-    for (unsigned char c : name) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string tag(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4) tag[static_cast<size_t>(i)] = kHex[hash & 15];
-    return tag;
-}
-
 constexpr size_t kTemporarySuffix = 6;  // the XXXXXX of mkostemp
 
 bool isTemporaryOf(std::string_view entry, std::string_view prefix) {
@@ -196,10 +183,6 @@ FolderResult privateFolder(const std::string& path, bool create) {
     if ((st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
         return FolderResult::kRefused;
     return FolderResult::kReady;
-}
-
-std::string temporaryPrefix(const std::string& path) {
-    return "." + nameTag(fileName(path)) + ".tmp";
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view data) {

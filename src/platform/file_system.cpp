@@ -50,20 +50,6 @@ bool changeMode(const std::string& path, mode_t add, bool grantToCaller) {
 
 }  // namespace
 
-File::~File() {
-    close();
-}
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 bool File::open(const std::string& path, Access access, bool privateFile) {
     close();
     // Non-blocking: opening a FIFO for writing would wait for a reader, for reading for a
@@ -150,24 +136,6 @@ bool File::writeAll(const void* data, size_t size) {
     return true;
 }
 
-bool File::readAll(std::string& out) {
-    std::string data;
-    uint64_t known = 0;
-    if (size(known))
-        data.reserve(static_cast<size_t>(known));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = read(chunk, sizeof chunk);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        data.append(chunk, static_cast<size_t>(n));
-    }
-    out.swap(data);
-    return true;
-}
-
 bool File::size(uint64_t& out) const {
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0)
@@ -223,28 +191,6 @@ bool moveFile(const std::string& from, const std::string& to, bool replaceExisti
         syncFolderOf(from);
     errno = saved;
     return true;
-}
-
-bool copyToNewFile(File& source, const std::string& dst) {
-    File out;
-    if (!out.createNew(dst, File::Access::Write))
-        return false;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = source.read(chunk, sizeof chunk);
-        if (n == 0) {
-            if (out.sync())
-                return true;
-            break;
-        }
-        if (n < 0 || !out.writeAll(chunk, static_cast<size_t>(n)))
-            break;
-    }
-    const int saved = errno;
-    out.close();
-    ::unlink(dst.c_str());
-    errno = saved;
-    return false;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

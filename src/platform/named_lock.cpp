@@ -15,11 +15,6 @@
 namespace q7::platform {
 namespace {
 
-bool safeChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '{' || c == '}' || c == '-';
-}
-
 // Opens (creating 0600) a lock file that is a regular file of ours, never through a link
 // and never waiting on whatever else sits at the name (a FIFO, a device).
 int openLockFile(const std::string& path) {
@@ -43,17 +38,6 @@ NamedLock::NamedLock(std::string name) : name_(std::move(name)) {}
 NamedLock::~NamedLock() {
     if (fd_ >= 0)
         ::close(fd_);
-}
-
-bool NamedLock::lockFilePath(const std::string& name, std::string& out) {
-    std::string folder;
-    if (!perUserTempFolder(folder))
-        return false;
-    std::string safe = name;
-    std::replace_if(
-        safe.begin(), safe.end(), [](char c) { return !safeChar(c); }, '_');
-    out = folder + "/." + safe + ".lock";
-    return true;
 }
 
 // Called from inside the in-process gate. A descriptor inherited through fork shares its lock with
@@ -99,62 +83,6 @@ bool NamedLock::lockFile(std::chrono::steady_clock::time_point deadline, bool bo
             std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, kLongestPause);
     }
-}
-
-bool NamedLock::enter(Deadline deadline, bool bounded) {
-    std::unique_lock<std::mutex> guard(gate_);
-    if (!inside_ && queue_.empty()) {
-        inside_ = true;
-        return true;
-    }
-    const uint64_t ticket = nextTicket_++;
-    queue_.push_back(ticket);
-    const auto myTurn = [&] { return !inside_ && queue_.front() == ticket; };
-    bool entered = true;
-    if (bounded) {
-        entered = turn_.wait_until(guard, deadline, myTurn);
-    } else {
-        turn_.wait(guard, myTurn);
-    }
-    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        if (*it == ticket) {
-            queue_.erase(it);
-            break;
-        }
-    }
-    if (entered) {
-        inside_ = true;
-    } else {
-        turn_.notify_all();  // the next in line may be first now
-    }
-    return entered;
-}
-
-void NamedLock::leave() {
-    {
-        std::lock_guard<std::mutex> guard(gate_);
-        inside_ = false;
-    }
-    turn_.notify_all();
-}
-
-bool NamedLock::lock() {
-    if (!enter({}, false))
-        return false;
-    if (lockFile({}, false))
-        return true;
-    leave();
-    return false;
-}
-
-bool NamedLock::tryLockFor(std::chrono::milliseconds timeout) {
-    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
-    if (!enter(deadline, true))
-        return false;
-    if (lockFile(deadline, true))
-        return true;
-    leave();
-    return false;
 }
 
 void NamedLock::unlock() {

@@ -129,25 +129,6 @@ void describe(pci_access* access, const std::string& idsKey, std::vector<PciDevi
 
 }  // namespace
 
-bool isNetworkClass(const PciDevice& device) {
-    return (device.deviceClass >> 8) == 0x02;
-}
-
-int address(const PciDevice& device) {
-    return (device.device << 16) | device.function;
-}
-
-std::string hardwareId(const PciDevice& device) {
-    char id[64];
-    std::snprintf(id, sizeof id, "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X&REV_%02X", device.vendorId,
-                  device.deviceId, device.subsysId, device.subsysVendorId, device.revision);
-    return id;
-}
-
-std::string instanceId(const PciDevice& device) {
-    return hardwareId(device) + "\\" + device.slot;
-}
-
 bool listDevices(std::vector<PciDevice>& out) {
     out.clear();
     std::string sysfsPath = sysinfo::underRoot("sys/bus/pci");

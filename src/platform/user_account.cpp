@@ -3,16 +3,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <vector>
 
 #include "platform/last_error.h"
 
 namespace q7::platform::user {
-namespace {
 
-bool accountName(std::string& out) {
+bool systemUserName(std::string& out) {
     long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 1024);
     passwd entry{};
@@ -35,19 +33,6 @@ bool accountName(std::string& out) {
     }
     out.assign(found->pw_name);
     return true;
-}
-
-std::atomic<UserNameSource> gSource{nullptr};
-
-}  // namespace
-
-bool currentUserName(std::string& out) {
-    UserNameSource source = gSource.load(std::memory_order_acquire);
-    return source ? source(out) : accountName(out);
-}
-
-void setUserNameSourceForTesting(UserNameSource source) {
-    gSource.store(source, std::memory_order_release);
 }
 
 }  // namespace q7::platform::user

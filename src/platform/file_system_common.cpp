@@ -1,0 +1,64 @@
+// The parts of File and the copy that are the same on every target: they use only the
+// primitives of file_system.h.
+#include <cerrno>
+#include <utility>
+
+#include "platform/file_system.h"
+
+namespace q7::platform {
+
+File::~File() {
+    close();
+}
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+bool File::readAll(std::string& out) {
+    std::string data;
+    uint64_t known = 0;
+    if (size(known))
+        data.reserve(static_cast<size_t>(known));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = read(chunk, sizeof chunk);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        data.append(chunk, static_cast<size_t>(n));
+    }
+    out.swap(data);
+    return true;
+}
+
+bool copyToNewFile(File& source, const std::string& dst) {
+    File out;
+    if (!out.createNew(dst, File::Access::Write))
+        return false;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = source.read(chunk, sizeof chunk);
+        if (n == 0) {
+            if (out.sync())
+                return true;
+            break;
+        }
+        if (n < 0 || !out.writeAll(chunk, static_cast<size_t>(n)))
+            break;
+    }
+    const int saved = errno;
+    out.close();
+    removeFile(dst);
+    errno = saved;
+    return false;
+}
+
+}  // namespace q7::platform

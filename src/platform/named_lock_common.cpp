@@ -1,0 +1,85 @@
+// The parts of NamedLock that are the same on every target: the in-process gate (first
+// come, first served) and the lock file name.
+#include <algorithm>
+
+#include "platform/named_lock.h"
+#include "platform/temp_folder.h"
+
+namespace q7::platform {
+namespace {
+
+bool safeChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '{' || c == '}' || c == '-';
+}
+
+}  // namespace
+
+bool NamedLock::lockFilePath(const std::string& name, std::string& out) {
+    std::string folder;
+    if (!perUserTempFolder(folder))
+        return false;
+    std::string safe = name;
+    std::replace_if(
+        safe.begin(), safe.end(), [](char c) { return !safeChar(c); }, '_');
+    out = folder + "/." + safe + ".lock";
+    return true;
+}
+
+bool NamedLock::enter(Deadline deadline, bool bounded) {
+    std::unique_lock<std::mutex> guard(gate_);
+    if (!inside_ && queue_.empty()) {
+        inside_ = true;
+        return true;
+    }
+    const uint64_t ticket = nextTicket_++;
+    queue_.push_back(ticket);
+    const auto myTurn = [&] { return !inside_ && queue_.front() == ticket; };
+    bool entered = true;
+    if (bounded) {
+        entered = turn_.wait_until(guard, deadline, myTurn);
+    } else {
+        turn_.wait(guard, myTurn);
+    }
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (*it == ticket) {
+            queue_.erase(it);
+            break;
+        }
+    }
+    if (entered) {
+        inside_ = true;
+    } else {
+        turn_.notify_all();  // the next in line may be first now
+    }
+    return entered;
+}
+
+void NamedLock::leave() {
+    {
+        std::lock_guard<std::mutex> guard(gate_);
+        inside_ = false;
+    }
+    turn_.notify_all();
+}
+
+bool NamedLock::lock() {
+    if (!enter({}, false))
+        return false;
+    if (lockFile({}, false))
+        return true;
+    leave();
+    return false;
+}
+
+bool NamedLock::tryLockFor(std::chrono::milliseconds timeout) {
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+    if (!enter(deadline, true))
+        return false;
+    if (lockFile(deadline, true))
+        return true;
+    leave();
+    return false;
+}
+
+}  // namespace q7::platform

@@ -1,0 +1,137 @@
+// Windows form of the store's file primitives. An entry's "mode" is 0600, or 0400 when it
+// carries the read-only attribute: the user's access comes from the inherited access
+// list, so there are no group or other bits to narrow. StoreLock locks a byte of the lock
+// file with LockFileEx (shared or exclusive, a bounded wait), which the system drops when a
+// holder dies.
+#include <cerrno>
+#include <utility>
+
+#include "platform/store_files.h"
+#include "platform/symlink_ops.h"
+#include "platform/windows_support.h"
+
+namespace q7::platform {
+
+EntryKind entryKind(const std::string& path, unsigned* mode) {
+    DWORD attributes = 0;
+    if (!win::attributesOf(win::widen(path), attributes))
+        return errno == ENOENT ? EntryKind::kAbsent : EntryKind::kUnknown;
+    if (mode)
+        *mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return EntryKind::kLink;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return EntryKind::kFolder;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return EntryKind::kOther;
+    return EntryKind::kRegular;
+}
+
+bool linkTarget(const std::string& path, std::string& out) {
+    return readSymbolicLink(path, out);
+}
+
+bool createPrivateFile(const std::string& path) {
+    HANDLE h = ::CreateFileW(win::widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return win::fail();
+    ::CloseHandle(h);
+    return true;
+}
+
+bool restrictToOwner(const std::string& path) {
+    // Nothing to drop (see above); only a regular file is accepted, as on Linux.
+    return entryKind(path) == EntryKind::kRegular || (errno = EINVAL, false);
+}
+
+bool renameReplacing(const std::string& from, const std::string& to) {
+    const std::wstring src = win::widen(from);
+    const std::wstring dst = win::widen(to);
+    if (::MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    // A folder (or a link to one) in the way is not replaced by a move: it goes first
+    // when it is empty.
+    const DWORD error = ::GetLastError();
+    if (entryKind(to) != EntryKind::kFolder && !(entryKind(to) == EntryKind::kLink))
+        return win::fail(error);
+    if (!::RemoveDirectoryW(dst.c_str()))
+        return win::fail();
+    return ::MoveFileExW(src.c_str(), dst.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+           win::fail();
+}
+
+bool userMayReadAndWrite(const std::string& path) {
+    // The access list decides: an open for reading and writing tells (the entry itself,
+    // never a link's target); the read-only attribute refuses writing as well.
+    win::Handle h(::CreateFileW(
+        win::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, win::kShareAll, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return h.valid() || win::fail();
+}
+
+bool removeEntry(const std::string& path) {
+    const std::wstring wide = win::widen(path);
+    DWORD attributes = 0;
+    if (!win::attributesOf(wide, attributes))
+        return errno == ENOENT;
+    const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(wide.c_str())
+                                                                 : ::DeleteFileW(wide.c_str());
+    return removed || ::GetLastError() == ERROR_FILE_NOT_FOUND || win::fail();
+}
+
+void syncFolder(const std::string&) {
+    // Renames are written through (MOVEFILE_WRITE_THROUGH); a folder has no flush of its own.
+}
+
+bool StoreLock::openLockFile(const std::string& path) {
+    release();
+    HANDLE h = ::CreateFileW(win::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, win::kShareAll,
+                             nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return win::fail();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        ::CloseHandle(h);
+        errno = EINVAL;
+        return false;
+    }
+    fd_ = win::handleToInt(h);
+    return true;
+}
+
+bool StoreLock::acquireShared(const std::string& path, int waitMs) {
+    if (!openLockFile(path))
+        return false;
+    // An exclusive holder only renames files; the bounded wait keeps a stuck one from
+    // blocking the caller for good.
+    if (win::lockFirstByte(win::intToHandle(fd_), 0, static_cast<DWORD>(waitMs > 0 ? waitMs : 0)))
+        return true;
+    const int saved = errno;
+    release();
+    errno = saved;
+    return false;
+}
+
+bool StoreLock::tryAcquireExclusive(const std::string& path) {
+    if (!openLockFile(path))
+        return false;
+    if (win::lockFirstByte(win::intToHandle(fd_), LOCKFILE_EXCLUSIVE_LOCK, 0))
+        return true;
+    const int saved = errno;
+    release();
+    errno = saved;
+    return false;
+}
+
+void StoreLock::release() {
+    if (fd_ >= 0) {
+        ::CloseHandle(win::intToHandle(fd_));  // drops the lock
+        fd_ = -1;
+    }
+}
+
+}  // namespace q7::platform

@@ -1,0 +1,153 @@
+#include "platform/wmi_query.h"
+
+#include <objbase.h>
+#include <oleauto.h>
+#include <wbemcli.h>
+
+#include "platform/windows_support.h"
+
+namespace q7::platform::wmi {
+namespace {
+
+// Releases a COM interface on scope exit.
+template <typename T>
+class Ref {
+  public:
+    Ref() = default;
+    ~Ref() {
+        if (p_)
+            p_->Release();
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    T** out() { return &p_; }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+
+  private:
+    T* p_ = nullptr;
+};
+
+// A BSTR freed on scope exit.
+class Text {
+  public:
+    explicit Text(const wchar_t* s) : s_(::SysAllocString(s)) {}
+    ~Text() { ::SysFreeString(s_); }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    BSTR get() const { return s_; }
+
+  private:
+    BSTR s_;
+};
+
+// A VARIANT cleared on scope exit.
+struct Value {
+    VARIANT v;
+    Value() { ::VariantInit(&v); }
+    ~Value() { ::VariantClear(&v); }
+    Value(const Value&) = delete;
+    Value& operator=(const Value&) = delete;
+};
+
+}  // namespace
+
+std::optional<std::string> Row::text(const wchar_t* name, bool* ok) const {
+    Value value;
+    const HRESULT hr = object_->Get(name, 0, &value.v, nullptr, nullptr);
+    if (ok)
+        *ok = SUCCEEDED(hr);
+    if (FAILED(hr) || value.v.vt != VT_BSTR || !value.v.bstrVal)
+        return std::nullopt;
+    return win::narrow(std::wstring_view(value.v.bstrVal, ::SysStringLen(value.v.bstrVal)));
+}
+
+std::optional<int64_t> Row::number(const wchar_t* name) const {
+    Value value;
+    if (FAILED(object_->Get(name, 0, &value.v, nullptr, nullptr)))
+        return std::nullopt;
+    switch (value.v.vt) {
+        case VT_I1:
+            return value.v.cVal;
+        case VT_UI1:
+            return value.v.bVal;
+        case VT_I2:
+            return value.v.iVal;
+        case VT_UI2:
+            return value.v.uiVal;
+        case VT_I4:
+            return value.v.lVal;
+        case VT_UI4:
+            return value.v.ulVal;
+        case VT_INT:
+            return value.v.intVal;
+        case VT_UINT:
+            return value.v.uintVal;
+        default:
+            return std::nullopt;
+    }
+}
+
+Connection::Connection() {
+    initializedRuntime_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    // Once per process; a later call is refused as too late, which is fine.
+    ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                           RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
+    IWbemServices* services = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IWbemLocator, reinterpret_cast<void**>(&locator_)))) {
+        const Text ns(L"ROOT\\CIMV2");
+        if (SUCCEEDED(locator_->ConnectServer(ns.get(), nullptr, nullptr, nullptr, 0, nullptr,
+                                              nullptr, &services))) {
+            if (SUCCEEDED(::CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE,
+                                              nullptr, RPC_C_AUTHN_LEVEL_CALL,
+                                              RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
+                services_ = services;
+                return;
+            }
+            services->Release();
+        }
+    }
+    if (locator_) {
+        locator_->Release();
+        locator_ = nullptr;
+    }
+    if (initializedRuntime_) {
+        ::CoUninitialize();
+        initializedRuntime_ = false;
+    }
+}
+
+Connection::~Connection() {
+    if (services_)
+        services_->Release();
+    if (locator_)
+        locator_->Release();
+    if (initializedRuntime_)
+        ::CoUninitialize();
+}
+
+bool Connection::query(const std::wstring& what,
+                       const std::function<bool(const Row&)>& visit) const {
+    if (!services_)
+        return false;
+    const Text language(L"WQL");
+    const Text text((L"SELECT * FROM " + what).c_str());
+    Ref<IEnumWbemClassObject> rows;
+    if (FAILED(services_->ExecQuery(language.get(), text.get(),
+                                    WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
+                                    rows.out())))
+        return false;
+    for (;;) {
+        Ref<IWbemClassObject> object;
+        ULONG returned = 0;
+        const HRESULT hr = rows->Next(static_cast<LONG>(WBEM_INFINITE), 1, object.out(), &returned);
+        if (FAILED(hr) || returned == 0)
+            break;
+        if (!visit(Row(object.get())))
+            break;
+    }
+    return true;
+}
+
+}  // namespace q7::platform::wmi
