@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include <sqlite3.h>
-
 #include "fuzz_support.h"
 #include "identity/fixture_tools.h"
 #include "store/vlt_interface.h"
@@ -67,32 +65,6 @@ int write() {
     return result;
 }
 
-// True when both value tables have the four columns the library names, for known fault
-// "column-names": a value table whose value column has another name reads as empty values,
-// and the reconciliation then writes the empty value over the other table's.
-bool tablesHaveTheirColumns(const std::string& store) {
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    for (const char* table : {"vlt_data", "vlt_data_v2"}) {
-        int found = 0;
-        const std::string sql = std::string("PRAGMA table_info(") + table + ")";
-        sqlite3_stmt* statement = nullptr;
-        if (ok && sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-                for (const char* column : {"domain", "subDomain", "key", "value"}) {
-                    if (name != nullptr && std::strcmp(name, column) == 0)
-                        ++found;
-                }
-            }
-        }
-        sqlite3_finalize(statement);
-        ok = ok && found == 4;
-    }
-    sqlite3_close(db);
-    return ok;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -109,10 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     q7fuzz::check(q7fuzz::putFile(store, original), "store file written");
 
     std::string value;
-    const int firstRead = read(value);
-    const int written = write();
-    if (written == kVltOk &&
-        !(q7fuzz::tolerated("column-names") && !tablesHaveTheirColumns(store))) {
+    read(value);
+    if (write() == kVltOk) {
         std::string back;
         q7fuzz::check(read(back) == kVltOk, "a written value reads back");
         q7fuzz::check(back == kValue, "the value read back is the one written");
@@ -120,15 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string setAside = store + ".bad";
     if (q7test::exists(setAside)) {
-        // Known fault "delete-before-set-aside": a read that met a store SQLite calls
-        // malformed still deletes the record no key opens, and a later step sets the
-        // changed file aside.
-        q7fuzz::check(
-            q7test::readText(setAside) == original ||
-                (q7fuzz::tolerated("delete-before-set-aside") && firstRead == kVltErrUndecryptable),
-            "the store set aside holds the original bytes");
-    } else if (!(q7fuzz::tolerated("one-byte-store") && original.size() == 1)) {
-        // Known fault "one-byte-store": SQLite takes a one-byte file for an empty database.
+        q7fuzz::check(q7test::readText(setAside) == original,
+                      "the store set aside holds the original bytes");
+    } else {
         const bool database =
             original.empty() || original.substr(0, kDatabaseHeader.size()) == kDatabaseHeader;
         q7fuzz::check(database || q7test::readText(store) == original,

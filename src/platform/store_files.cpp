@@ -27,12 +27,14 @@ int closeKeepingErrno(int fd) {
 
 }  // namespace
 
-EntryKind entryKind(const std::string& path, unsigned* mode) {
+EntryKind entryKind(const std::string& path, unsigned* mode, unsigned long long* size) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? EntryKind::kAbsent : EntryKind::kUnknown;
     if (mode)
         *mode = st.st_mode & 07777;
+    if (size)
+        *size = static_cast<unsigned long long>(st.st_size);
     if (S_ISREG(st.st_mode))
         return EntryKind::kRegular;
     if (S_ISLNK(st.st_mode))

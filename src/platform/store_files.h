@@ -13,8 +13,9 @@ namespace q7::platform {
 
 enum class EntryKind { kAbsent, kRegular, kLink, kFolder, kOther, kUnknown };
 
-// With mode, also the permission bits of what is there.
-EntryKind entryKind(const std::string& path, unsigned* mode = nullptr);
+// With mode, also the permission bits of what is there; with size, its size in bytes.
+EntryKind entryKind(const std::string& path, unsigned* mode = nullptr,
+                    unsigned long long* size = nullptr);
 
 // The text of the link at path; false when path is no link.
 bool linkTarget(const std::string& path, std::string& out);

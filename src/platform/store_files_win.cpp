@@ -12,12 +12,17 @@
 
 namespace q7::platform {
 
-EntryKind entryKind(const std::string& path, unsigned* mode) {
-    DWORD attributes = 0;
-    if (!win::attributesOf(win::widen(path), attributes))
+EntryKind entryKind(const std::string& path, unsigned* mode, unsigned long long* size) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(win::widen(path).c_str(), GetFileExInfoStandard, &data)) {
+        win::fail();
         return errno == ENOENT ? EntryKind::kAbsent : EntryKind::kUnknown;
+    }
+    const DWORD attributes = data.dwFileAttributes;
     if (mode)
         *mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600;
+    if (size)
+        *size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return EntryKind::kLink;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)

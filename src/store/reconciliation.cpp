@@ -3,6 +3,7 @@
 #include "log/print.h"
 #include "store/record_operations.h"
 #include "store/store_log.h"
+#include "store/store_recovery.h"
 #include "store/value_cipher.h"
 
 namespace {
@@ -16,13 +17,16 @@ bool sameAddress(const VltRecord& a, const VltRecord& b) {
     return a.domain == b.domain && a.subDomain == b.subDomain && a.key == b.key;
 }
 
-// Opens a stored value; the empty value is stored without encryption.
-VltStatus openValue(const std::string& value, std::string& plain, bool allowKeyRefresh) {
-    if (value.empty()) {
+// Opens a stored value; the empty value is stored without encryption. A row without a
+// value column (a table this library did not make, or a NULL) holds no value to carry over.
+VltStatus openValue(const VltRecord& record, std::string& plain, bool allowKeyRefresh) {
+    if (!record.hasValue)
+        return kVldErrCrypt;
+    if (record.value.empty()) {
         plain.clear();
         return kVldOk;
     }
-    return q7::store::vld_tryDecrypting(value, plain, allowKeyRefresh, {});
+    return q7::store::vld_tryDecrypting(record.value, plain, allowKeyRefresh, {});
 }
 
 VltStatus sealValue(const std::string& plain, std::string& cipher) {
@@ -32,6 +36,27 @@ VltStatus sealValue(const std::string& plain, std::string& cipher) {
     }
     return q7::store::vld_EncryptWithMsig(plain, cipher);
 }
+
+// Writes the repairs of one reconciliation. Before the first, the store is checked: a
+// damaged one is set aside whole, as it was found, and the repairs (the rows read from it)
+// go to the new store that takes its place.
+class RepairWriter {
+  public:
+    explicit RepairWriter(VltRef* ref) : ref_(ref) {}
+
+    VltStatus write(const VltRecord& at, const std::string& value) {
+        if (!checked_) {
+            checked_ = true;
+            if (vld_storeIsDamaged(ref_))
+                vld_tryDBDeleteRecreate(ref_);
+        }
+        return vld_setValueWithFields(ref_, at.domain, at.subDomain, at.key, value);
+    }
+
+  private:
+    VltRef* ref_;
+    bool checked_ = false;
+};
 
 void warnRow(const char* format, const VltRecord& record) {
     warnA(fileLogger(), kVltTag, format, record.domain.c_str(), record.subDomain.c_str(),
@@ -43,6 +68,7 @@ void warnRow(const char* format, const VltRecord& record) {
 int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& oldData) {
     int result = kReconciled;
     bool refreshUsed = false;
+    RepairWriter repairs(ref);
 
     // Pairing pass: where the tables disagree, the vlt_data value wins.
     for (size_t o = 0; o < oldData.size(); ++o) {
@@ -55,7 +81,7 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
             old.considered = true;
             if (old.value != record.value) {
                 std::string plain;
-                const VltStatus opened = openValue(old.value, plain, !refreshUsed);
+                const VltStatus opened = openValue(old, plain, !refreshUsed);
                 if (o == 0 && d == 0)
                     refreshUsed = true;
                 std::string cipher;
@@ -67,8 +93,7 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
                     result = kReconcileFailed;
                 } else if (record.plainValue = plain; sealValue(plain, cipher) != kVldOk) {
                     result = kReconcileFailed;
-                } else if (vld_setValueWithFields(ref, old.domain, old.subDomain, old.key,
-                                                  cipher) != kVldOk) {
+                } else if (repairs.write(old, cipher) != kVldOk) {
                     warnRow(
                         "failed in vld_setValueWithFields in compareAndCorrectDBEntriesfor "
                         "domain=%s, subDomain=%s, key=%s",
@@ -76,6 +101,7 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
                     result = kReconcileFailed;
                 } else {
                     record.value = std::move(cipher);
+                    record.hasValue = true;
                 }
             }
             break;
@@ -86,8 +112,7 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
     for (VltRecord& record : data) {
         if (record.considered)
             continue;
-        if (vld_setValueWithFields(ref, record.domain, record.subDomain, record.key,
-                                   record.value) != kVldOk) {
+        if (repairs.write(record, record.value) != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "failed in vld_setValueWithFields in compareAndCorrectDBEntries during data "
                   "un-'considered' scan");
@@ -100,7 +125,7 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
         if (old.considered)
             continue;
         std::string plain;
-        const VltStatus opened = openValue(old.value, plain, !refreshUsed);
+        const VltStatus opened = openValue(old, plain, !refreshUsed);
         refreshUsed = true;
         if (opened != kVldOk) {
             warnA(fileLogger(), kVltTag,
@@ -116,7 +141,7 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
                   "un-'considered' scan");
             return kReconcileFailed;
         }
-        if (vld_setValueWithFields(ref, old.domain, old.subDomain, old.key, cipher) != kVldOk) {
+        if (repairs.write(old, cipher) != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "failed in vld_setValueWithFields in compareAndCorrectDBEntries during data_old "
                   "un-'considered' scan");

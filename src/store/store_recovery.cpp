@@ -2,6 +2,7 @@
 
 #include "log/print.h"
 #include "store/record_operations.h"
+#include "store/sql_executor.h"
 #include "store/store_log.h"
 #include "store/store_session.h"
 #include "store/store_set_aside.h"
@@ -73,4 +74,13 @@ VltStatus vld_probeWithDummyRecord(VltRef* ref) {
         infoA(fileLogger(), kVltTag, "Failed to delete dummy record entered in vlt.db");
     }
     return status;
+}
+
+bool vld_storeIsDamaged(VltRef* ref) {
+    if (ref == nullptr || !ref->connection)
+        return false;
+    std::string verdict;
+    const VltStatus status =
+        executeGeneralSQLQuery(ref->connection.get(), "PRAGMA quick_check", &verdict);
+    return status == kVldErrCorrupt || (status == kVldOk && verdict != "ok");
 }

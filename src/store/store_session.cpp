@@ -139,8 +139,16 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
     int rc = SQLITE_CANTOPEN;
     // Nothing is opened through a link (the one followed link was resolved by the caller),
     // nor anything that is neither a file nor a folder.
-    if (kind != fs::EntryKind::kLink && kind != fs::EntryKind::kOther)
+    unsigned long long size = 0;
+    if (kind == fs::EntryKind::kRegular &&
+        fs::entryKind(dbPath, nullptr, &size) == fs::EntryKind::kRegular && size == 1) {
+        // SQLite takes a one-byte file for an empty database and would write a new store
+        // over it; no store is one byte long, so it is damage. Asked under the lock, where
+        // no other process is replacing the file.
+        rc = SQLITE_NOTADB;
+    } else if (kind != fs::EntryKind::kLink && kind != fs::EntryKind::kOther) {
         rc = sqlite3_open_v2(path, &handle, kOpenFlags, nullptr);
+    }
     if (rc == SQLITE_OK && fs::entryKind(dbPath) != fs::EntryKind::kRegular)
         rc = SQLITE_CANTOPEN;
     if (rc != SQLITE_OK) {

@@ -12,7 +12,6 @@
 #include "store/reconciliation.h"
 #include "store/record_operations.h"
 #include "store/schema_key_steps.h"
-#include "store/sql_executor.h"
 #include "store/store_location.h"
 #include "store/store_log.h"
 #include "store/store_recovery.h"
@@ -72,14 +71,6 @@ enum class Answer { kFound, kFailed, kDeleted };
 // The plain text of the first data record: key2, then the default key; then, before
 // anything is deleted, the rest of the key set (key1 and key3List, with the refresh), and a
 // value one of them opens is rewritten under key2. Deleted only when no key opens it.
-// Asked only before a deletion, which is rare: SQLite's own check of the whole file.
-bool storeIsDamaged(VltRef* ref) {
-    std::string verdict;
-    const VltStatus status =
-        executeGeneralSQLQuery(ref->connection.get(), "PRAGMA quick_check", &verdict);
-    return status == kVldErrCorrupt || (status == kVldOk && verdict != "ok");
-}
-
 Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) {
     const std::shared_ptr<const q7::store::StoreKeys> keys = q7::store::currentKeys();
     for (const std::string* key : {&keys->key2, &keys->defaultKey}) {
@@ -103,7 +94,7 @@ Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) 
         errorA(fileLogger(), kVltTag, "key2 is empty");
         return Answer::kFailed;
     }
-    if (storeIsDamaged(ref)) {
+    if (vld_storeIsDamaged(ref)) {
         // A value that a damaged store no longer opens may be the damage itself: the store is
         // set aside whole, as it was, rather than losing the record first.
         _vlt_handle_VLDReturnedStatus(ref, kVldErrCorrupt);
@@ -172,11 +163,18 @@ int findAnswer(VltRef* ref, const char* domain, const char* subDomain, const cha
             infoA(fileLogger(), kVltTag, "Retried call to vld_getRecordsWithFields was a failure");
     }
     VltRecordList oldData;
-    const VltStatus oldStatus =
+    VltStatus oldStatus =
         vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
     if (oldStatus != kVldOk) {
         infoA(fileLogger(), kVltTag,
               "call to vld_getRecordsWithFields in vlt_getValueForKey for vlt_data failed");
+        // A damaged old table is recovered like the new one; the rows already read from the
+        // new table are then written into the new store by the reconciliation.
+        if (_vlt_handle_VLDReturnedStatus(ref, oldStatus)) {
+            oldData.clear();
+            oldStatus =
+                vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
+        }
     }
     if (compareAndCorrectDBEntries(ref, data, oldData) == -1) {
         warnA(fileLogger(), kVltTag,
@@ -195,6 +193,11 @@ int findAnswer(VltRef* ref, const char* domain, const char* subDomain, const cha
 
     const VltRecord& record = data.front();
     answer.clear();
+    if (!record.hasValue) {
+        // A row without a value column is no stored value, not an empty one.
+        warnA(fileLogger(), kVltTag, "Record without a value in vlt_getValueForKey");
+        return kVltErrFailed;
+    }
     if (!record.value.empty()) {
         if (!record.plainValue.empty()) {
             answer = record.plainValue;

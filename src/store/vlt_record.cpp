@@ -29,6 +29,7 @@ int sqlVltDataCallback(void* recordList, int columnCount, char** values, char** 
             field = &record.value;
         if (field != nullptr) {
             field->assign(values[i]);
+            record.hasValue = record.hasValue || field == &record.value;
             taken = true;
         }
     }

@@ -11,6 +11,7 @@ struct VltRecord {
     std::string subDomain;
     std::string key;
     std::string value;        // the stored text, cipher text for data rows
+    bool hasValue = false;    // the row had a value column that was not NULL
     std::string plainValue;   // set by reconciliation to the decrypted value
     bool considered = false;  // set by reconciliation once the row is paired
 };

@@ -54,6 +54,8 @@ TEST_F(StoreTest, DamagedStoreIsSetAsideWithinOneOpen) {
              data[0] = static_cast<char>(data[0] ^ 0x20);
              ASSERT_TRUE(writeBytes(path, data));
          }},
+        // SQLite itself would take a one-byte file for an empty database.
+        {"one byte", [](const std::string& path) { ASSERT_TRUE(writeBytes(path, "S")); }},
         {"directory", [](const std::string& path) { q7test::makeDirs(path + "/inside"); }, true},
     };
     int index = 0;
