@@ -117,23 +117,16 @@ ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
     }
 }
 
-bool File::writeAll(const void* data, size_t size) {
+ssize_t File::write(const void* data, size_t size) {
     if (fd_ < 0) {
         errno = EBADF;
-        return false;
+        return -1;
     }
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
+    for (;;) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
     }
-    return true;
 }
 
 bool File::size(uint64_t& out) const {

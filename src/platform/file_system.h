@@ -35,6 +35,9 @@ class File {
     ssize_t read(void* buffer, size_t size);
     // Reads up to size bytes at offset, leaving the position alone; as read.
     ssize_t readAt(void* buffer, size_t size, uint64_t offset);
+    // Writes up to size bytes; the count written, -1 on failure.
+    ssize_t write(const void* data, size_t size);
+    // Writes all size bytes; false on the first failing write.
     bool writeAll(const void* data, size_t size);
     // Reads from the current position to the end into out.
     bool readAll(std::string& out);

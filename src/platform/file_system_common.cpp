@@ -39,6 +39,21 @@ bool File::readAll(std::string& out) {
     return true;
 }
 
+bool File::writeAll(const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(p, size);
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;  // nothing taken: trying again would only spin
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool copyToNewFile(File& source, const std::string& dst) {
     File out;
     if (!out.createNew(dst, File::Access::Write))

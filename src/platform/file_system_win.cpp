@@ -124,21 +124,18 @@ ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
     return static_cast<ssize_t>(n);
 }
 
-bool File::writeAll(const void* data, size_t size) {
+ssize_t File::write(const void* data, size_t size) {
     if (fd_ < 0) {
         errno = EBADF;
-        return false;
+        return -1;
     }
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 20));
-        if (!::WriteFile(handleOf(fd_), p, chunk, &n, nullptr))
-            return win::fail();
-        p += n;
-        size -= n;
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 20));
+    if (!::WriteFile(handleOf(fd_), data, chunk, &n, nullptr)) {
+        win::fail();
+        return -1;
     }
-    return true;
+    return static_cast<ssize_t>(n);
 }
 
 bool File::size(uint64_t& out) const {

@@ -30,7 +30,8 @@ class Row {
 
 // Connects on construction: initialises the component runtime for the multithreaded
 // apartment on the calling thread (undone on destruction when this object did it),
-// creates the locator in-process, connects to ROOT\CIMV2 and sets the proxy blanket.
+// creates the locator in-process, connects to ROOT\CIMV2 (within the service's longest
+// connection wait) and sets the proxy blanket.
 class Connection {
   public:
     Connection();
@@ -41,7 +42,8 @@ class Connection {
     bool connected() const { return services_ != nullptr; }
     // Runs "SELECT * FROM " + what (a class name, optionally followed by a where clause),
     // forward-only and returning at once, and hands each row to visit until it returns
-    // false. False when unconnected or when the query fails.
+    // false. False when unconnected, when the query fails, or when a row does not arrive
+    // within ten seconds.
     bool query(const std::wstring& what, const std::function<bool(const Row&)>& visit) const;
 
   private:

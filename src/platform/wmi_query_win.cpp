@@ -50,6 +50,10 @@ struct Value {
     Value& operator=(const Value&) = delete;
 };
 
+// How long one row may take to arrive: a management service that stops answering costs a
+// query this much, never a blocked host thread.
+constexpr LONG kRowWaitMs = 10000;
+
 }  // namespace
 
 std::optional<std::string> Row::text(const wchar_t* name, bool* ok) const {
@@ -97,8 +101,10 @@ Connection::Connection() {
     if (SUCCEEDED(::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
                                      IID_IWbemLocator, reinterpret_cast<void**>(&locator_)))) {
         const Text ns(L"ROOT\\CIMV2");
-        if (SUCCEEDED(locator_->ConnectServer(ns.get(), nullptr, nullptr, nullptr, 0, nullptr,
-                                              nullptr, &services))) {
+        // The longest wait for the connection is the service's own bound (two minutes).
+        if (SUCCEEDED(locator_->ConnectServer(ns.get(), nullptr, nullptr, nullptr,
+                                              WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr,
+                                              &services))) {
             if (SUCCEEDED(::CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE,
                                               nullptr, RPC_C_AUTHN_LEVEL_CALL,
                                               RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
@@ -141,7 +147,9 @@ bool Connection::query(const std::wstring& what,
     for (;;) {
         Ref<IWbemClassObject> object;
         ULONG returned = 0;
-        const HRESULT hr = rows->Next(static_cast<LONG>(WBEM_INFINITE), 1, object.out(), &returned);
+        const HRESULT hr = rows->Next(kRowWaitMs, 1, object.out(), &returned);
+        if (hr == WBEM_S_TIMEDOUT)
+            return false;
         if (FAILED(hr) || returned == 0)
             break;
         if (!visit(Row(object.get())))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api_prefs/prefs_client.h"
+#include "api_prefs/two_writers.h"
 
 namespace {
 
@@ -90,49 +91,7 @@ TEST(Concurrency, EightThreadsLoseNoAcknowledgedValue) {
 // Two processes write different keys of one file at the same time.
 TEST(Concurrency, TwoProcessesWritingOneFileLoseNothing) {
     q7test::ThrowawayHome home;
-    constexpr int kKeys = 500;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            char go;
-            ::close(ready[1]);
-            // Both start together, once the parent closes the pipe.
-            if (::read(ready[0], &go, 1) < 0)
-                ::_exit(20);
-            int failures = 0;
-            {
-                PrefsClient child;
-                for (int i = 0; i < kKeys; ++i) {
-                    const std::u16string key =
-                        u"proc" + text16(std::to_string(p)) + u"." + text16(std::to_string(i));
-                    if (PrefsClient::set(u"Both", key, u"value " + key, kGlobal) != u"Success")
-                        ++failures;
-                }
-            }
-            ::_exit(failures == 0 ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    ::close(ready[0]);
-    ::close(ready[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-
-    PrefsClient client;
-    for (int p = 0; p < 2; ++p) {
-        for (int i = 0; i < kKeys; ++i) {
-            const std::u16string key =
-                u"proc" + text16(std::to_string(p)) + u"." + text16(std::to_string(i));
-            ASSERT_EQ(PrefsClient::get(u"Both", key, kGlobal), u"value " + key);
-        }
-    }
+    q7test::expectTwoWritersLoseNothing(500, kGlobal);
 }
 
 // Another process holds the folder's lock and does not let go: a write gives up after its

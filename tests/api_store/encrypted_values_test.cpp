@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api_prefs/prefs_client.h"
+#include "api_prefs/two_writers.h"
 #include "support/command_output.h"
 
 namespace {
@@ -134,47 +135,7 @@ TEST_F(EncryptedValues, SaveWritesEveryEncryptedValueAndItsFirstFailureAnswersFa
 // Two processes write encrypted values into one store at the same time; none is lost.
 TEST_F(EncryptedValues, TwoProcessesWritingOneStoreLoseNone) {
     constexpr int kKeys = 60;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            char go;
-            ::close(ready[1]);
-            if (::read(ready[0], &go, 1) < 0)
-                ::_exit(20);
-            int failures = 0;
-            {
-                PrefsClient child;
-                for (int i = 0; i < kKeys; ++i) {
-                    const std::u16string key =
-                        u"proc" + text16(std::to_string(p)) + u"." + text16(std::to_string(i));
-                    if (PrefsClient::set(u"Both", key, u"value " + key, kEncryptedGlobal) !=
-                        u"Success")
-                        ++failures;
-                }
-            }
-            ::_exit(failures == 0 ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    ::close(ready[0]);
-    ::close(ready[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    PrefsClient client;
-    for (int p = 0; p < 2; ++p) {
-        for (int i = 0; i < kKeys; ++i) {
-            const std::u16string key =
-                u"proc" + text16(std::to_string(p)) + u"." + text16(std::to_string(i));
-            ASSERT_EQ(PrefsClient::get(u"Both", key, kEncryptedGlobal), u"value " + key);
-        }
-    }
+    q7test::expectTwoWritersLoseNothing(kKeys, kEncryptedGlobal);
     EXPECT_EQ(sql("SELECT count(*) FROM vlt_data_v2;"), std::to_string(2 * kKeys));
 }
 

@@ -39,6 +39,11 @@ TEST(EncryptedFaults, AFailedEncryptedWriteKeepsTheStore) {
             {
                 Armed armed(fault.call, fault.error, storeTarget(dir, target));
                 const std::u16string answer = PrefsClient::set(u"App", u"k", u"new", secure);
+                // Every write opens, writes and flushes the store; only a rename is never
+                // asked for.
+                if (fault.call != q7fault::Call::kRename) {
+                    EXPECT_GT(q7fault::failures(), 0) << "the fault never reached the store";
+                }
                 EXPECT_EQ(answer, q7fault::failures() > 0 ? u"Failure" : u"Success");
             }
             const bool failed = q7fault::failures() > 0;

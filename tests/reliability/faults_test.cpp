@@ -203,7 +203,11 @@ TEST_F(StoreFaults, AFailedWriteKeepsTheOldValueAndTheStore) {
                             storeTarget(caseHome.dataHome() + "/Zelbo/Vantu", target));
                 const VltStatus failed =
                     vld_setValueWithFields(ref.get(), "VRMT", "App", "default.k", "new");
-                // A fault on rename or open may not be met by a write that needs neither.
+                // A fault on rename or open may not be met by a write that needs neither;
+                // every write writes and flushes.
+                if (fault.call == q7fault::Call::kWrite || fault.call == q7fault::Call::kSync) {
+                    EXPECT_GT(q7fault::failures(), 0) << "the fault never reached the store";
+                }
                 if (q7fault::failures() > 0) {
                     EXPECT_NE(failed, kVldOk);
                 } else {

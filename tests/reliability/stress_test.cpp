@@ -5,8 +5,6 @@
 // must read back at the end, from a fresh cache. Run under the tsan preset for the threads.
 // Q7_STRESS_ROUNDS sets the rounds per thread (default 40).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -246,31 +244,17 @@ Acks deserialize(const std::string& text) {
 TEST(Stress, FourProcessesOfFourThreadsLoseNoAcknowledgedWrite) {
     q7test::ThrowawayHome home;
     constexpr int kProcesses = 4;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(ready[1]);
-            char go;
-            if (::read(ready[0], &go, 1) < 0)  // all start together, at the pipe's close
-                ::_exit(20);
-            std::vector<Acks> acks;
-            {
-                PrefsClient child;
-                PrefsClient::person(kPerson);
-                runThreads("p" + std::to_string(p) + "t", 4, storeOf(home), acks);
-            }
-            std::ofstream(home.root() + "/acks" + std::to_string(p)) << serialize(acks);
-            ::_exit(0);
+    const std::vector<int> statuses = q7test::runTogether(kProcesses, [&](int p) {
+        std::vector<Acks> acks;
+        {
+            PrefsClient child;
+            PrefsClient::person(kPerson);
+            runThreads("p" + std::to_string(p) + "t", 4, storeOf(home), acks);
         }
-        children.push_back(pid);
-    }
-    ::close(ready[0]);
-    ::close(ready[1]);
-    for (pid_t pid : children) EXPECT_EQ(q7test::waitForChild(pid), 0);
+        std::ofstream(home.root() + "/acks" + std::to_string(p)) << serialize(acks);
+        return 0;
+    });
+    EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
     std::vector<Acks> all;
     for (int p = 0; p < kProcesses; ++p)
         all.push_back(deserialize(q7test::readText(home.root() + "/acks" + std::to_string(p))));

@@ -120,6 +120,33 @@ int runInChild(const std::function<int()>& body) {
     return waitForChild(pid);
 }
 
+std::vector<int> runTogether(int processes, const std::function<int(int)>& body) {
+    std::vector<int> statuses(processes, -1);
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return statuses;
+    std::vector<pid_t> children(processes, -1);
+    for (int p = 0; p < processes; ++p) {
+        children[p] = ::fork();
+        if (children[p] == 0) {
+            ::close(ready[1]);
+            // Blocks until the parent closes its end, once every child exists.
+            char go;
+            if (::read(ready[0], &go, 1) < 0)
+                ::_exit(125);
+            ::close(ready[0]);
+            ::_exit(body(p));
+        }
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+    for (int p = 0; p < processes; ++p) {
+        if (children[p] > 0)
+            statuses[p] = waitForChild(children[p]);
+    }
+    return statuses;
+}
+
 int runUnprivileged(const std::function<int()>& body) {
     return runInChild([&] {
         if (runningAsRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGid) != 0 ||

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace q7test {
 
@@ -45,6 +46,10 @@ void makeDirs(const std::string& path);
 int runInChild(const std::function<int()>& body);
 // Waits for a child and returns its exit status, -1 when it died abnormally.
 int waitForChild(int pid);
+// Runs body(0) .. body(processes - 1) in as many forked children, all released at the same
+// moment so that they overlap; returns their exit statuses in that order (-1 for one that
+// died abnormally or could not be started).
+std::vector<int> runTogether(int processes, const std::function<int(int)>& body);
 
 // Runs body in a child process; when the tests run as root the child first becomes the
 // unprivileged user "nobody" (65534). Returns the child's exit status (body's result),

@@ -173,6 +173,10 @@ int runInChild(const std::function<int()>&) {
     return -1;
 }
 
+std::vector<int> runTogether(int processes, const std::function<int(int)>&) {
+    return std::vector<int>(processes, -1);
+}
+
 int runUnprivileged(const std::function<int()>&) {
     return -1;
 }
