@@ -29,32 +29,11 @@ bool firstProperty(const NativeString& key, NativeString& text) {
     return found;
 }
 
-// The text without white space, for known fault "mixed-ws": a white-space run that a
-// character reference wrote beside other content (CDATA, elements) is written raw and then
-// dropped. Runs of U+FFFD count as one: dropping a blank between two malformed UTF-8
-// sequences can join them into one.
-NativeString withoutWhiteSpace(const NativeString& text) {
-    NativeString out;
-    for (char16_t c : text) {
-        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
-            continue;
-        if (c == u'\uFFFD' && !out.empty() && out.back() == c)
-            continue;
-        out += c;
-    }
-    return out;
-}
-
 // The stored text of a property equals what was there (or set), up to tolerated faults.
 bool sameText(const NativeString& stored, const NativeString& expected) {
     if (stored == expected)
         return true;
-    if (q7fuzz::tolerated("value-cr") && stored == q7fuzz::lineEndsNormalised(expected))
-        return true;
-    // Dropping a blank between malformed UTF-8 bytes can also join them into a character.
-    return q7fuzz::tolerated("mixed-ws") &&
-           (withoutWhiteSpace(stored) == withoutWhiteSpace(expected) ||
-            expected.find(u'\uFFFD') != NativeString::npos);
+    return q7fuzz::tolerated("value-cr") && stored == q7fuzz::lineEndsNormalised(expected);
 }
 
 struct FileShape {

@@ -57,13 +57,92 @@ void writeStartTag(const pugi::xml_node& element, TextWriter& writer) {
     writer.put(text.c_str());
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Text made only of white space beside other content: the reader drops such a run (it keeps
+// white space only as an element's sole text), so written raw it would be lost on reread.
+bool isExposedBlank(const pugi::xml_node& node) {
+    if (node.type() != pugi::node_pcdata || (!node.previous_sibling() && !node.next_sibling()))
+        return false;
+    const char* text = node.value();
+    if (!*text)
+        return false;
+    for (; *text; ++text) {
+        if (!isBlank(*text))
+            return false;
+    }
+    return true;
+}
+
+// The run as character references, which the reader keeps as text.
+void writeBlankAsReferences(const pugi::xml_node& node, TextWriter& writer) {
+    for (const char* text = node.value(); *text; ++text) {
+        switch (*text) {
+            case ' ':
+                writer.put("&#32;");
+                break;
+            case '\t':
+                writer.put("&#9;");
+                break;
+            case '\n':
+                writer.put("&#10;");
+                break;
+            default:
+                writer.put("&#13;");
+                break;
+        }
+    }
+}
+
+// node and everything below it without added white space, exposed blanks as references.
+// A loop, not recursion: documents may nest deeper than the stack allows.
+void writeKeepingBlanks(const pugi::xml_node& node, TextWriter& writer) {
+    pugi::xml_node current = node;
+    for (;;) {
+        if (current.type() == pugi::node_element && current.first_child()) {
+            writeStartTag(current, writer);
+            current = current.first_child();
+            continue;
+        }
+        if (isExposedBlank(current)) {
+            writeBlankAsReferences(current, writer);
+        } else {
+            current.print(writer, "", kRaw, pugi::encoding_utf8);
+        }
+        while (current != node && !current.next_sibling()) {
+            current = current.parent();
+            writer.put("</");
+            writer.put(current.name());
+            writer.put(">");
+        }
+        if (current == node)
+            return;
+        current = current.next_sibling();
+    }
+}
+
+// node as the library writes it with flags. A subtree holding an exposed blank is written
+// without added white space instead, and the blank as references; flags other than raw
+// still end it with a line break.
+void writeNode(const pugi::xml_node& node, TextWriter& writer, unsigned flags) {
+    if (!isExposedBlank(node) && !node.find_node(isExposedBlank)) {
+        node.print(writer, "", flags, pugi::encoding_utf8);
+        return;
+    }
+    writeKeepingBlanks(node, writer);
+    if (!(flags & kRaw))
+        writer.put("\n");
+}
+
 void writeElement(const pugi::xml_node& element, TextWriter& writer) {
     if (!element.first_child()) {
         element.print(writer, "", kLines, pugi::encoding_utf8);
         return;
     }
     if (holdsText(element)) {
-        element.print(writer, "", kRaw, pugi::encoding_utf8);
+        writeNode(element, writer, kRaw);
         writer.put("\n");
         return;
     }
@@ -71,7 +150,7 @@ void writeElement(const pugi::xml_node& element, TextWriter& writer) {
     writer.put("\n");
     for (pugi::xml_node child : element.children()) {
         writer.put("\t");
-        child.print(writer, "", kLines, pugi::encoding_utf8);
+        writeNode(child, writer, kLines);
     }
     writer.put("</");
     writer.put(element.name());
@@ -94,7 +173,7 @@ void writeDocument(const pugi::xml_document& document, std::string& out) {
         if (node.type() == pugi::node_element) {
             writeElement(node, writer);
         } else {
-            node.print(writer, "", kLines, pugi::encoding_utf8);
+            writeNode(node, writer, kLines);
         }
     }
 }

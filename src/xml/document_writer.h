@@ -4,7 +4,9 @@
 // indentation, so the text grows with the document and never with its depth. A document
 // element holding text of its own is written without added white space, which would
 // change that text. Carriage returns in text are written as character references, since
-// readers turn a raw one into a line feed.
+// readers turn a raw one into a line feed. So is text made only of white space beside other
+// content (elements, CDATA), which readers drop when it is raw; the subtree holding it is
+// then written without added white space.
 #pragma once
 
 #include <string>

@@ -307,11 +307,28 @@ TEST_F(EditTest, SavedLayoutIsAPropertyALineIndentedOnce) {
         {u"<prefs><property key=\"k\">a&#13;b\nc</property></prefs>",
          "<?xml version=\"1.0\"?>\n<prefs>\n\t<property key=\"k\">a&#13;b\nc</property>\n"
          "</prefs>\n"},
+        // White space beside other content stays a reference, since a reread drops it raw;
+        // the subtree holding it gets no added white space.
+        {u"<prefs><property key=\"k\"><![CDATA[c]]>&#32;</property></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs>\n\t<property key=\"k\"><![CDATA[c]]>&#32;</property>\n"
+         "</prefs>\n"},
+        {u"<prefs><property><p>a</p>&#9;&#10; &#13;<p>b</p></property></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs>\n\t<property><p>a</p>&#9;&#10;&#32;&#13;<p>b</p>"
+         "</property>\n</prefs>\n"},
+        {u"<prefs><g><h><i/>&#32;</h><j><k/></j></g><l><m/></l></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs>\n\t<g><h><i/>&#32;</h><j><k/></j></g>\n"
+         "\t<l>\n<m />\n</l>\n</prefs>\n"},
+        {u"<prefs><p/>&#32;<p/></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs><p/>&#32;<p/></prefs>\n"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(parser.initWithXMLString(c.document)) << c.saved;
         ASSERT_TRUE(parser.saveXMLToFile(wide(path("layout.prefs"))));
         EXPECT_EQ(q7test::readText(path("layout.prefs")), c.saved);
+        // The added layout is the only white space a reread drops.
+        XMLParser reader;
+        ASSERT_TRUE(reader.initWithXMLPath(wide(path("layout.prefs")))) << c.saved;
+        EXPECT_EQ(valueOf(reader, u"/"), valueOf(parser, u"/")) << c.saved;
     }
 }
 
