@@ -39,17 +39,6 @@ NativeString hostText(std::string_view bytes, bool raw) {
     return text;
 }
 
-NativeString lineEndsNormalised(NativeStringView text) {
-    NativeString out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r')
-            out += text[i];
-        else if (i + 1 >= text.size() || text[i + 1] != u'\n')
-            out += u'\n';
-    }
-    return out;
-}
-
 bool putFile(const std::string& path, std::string_view bytes) {
     return q7test::writeText(path, std::string(bytes));
 }
@@ -64,14 +53,6 @@ void check(bool ok, const char* what) {
         return;
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::abort();
-}
-
-bool tolerated(std::string_view fault) {
-    static const std::string list = [] {
-        const char* value = std::getenv("Q7_FUZZ_TOLERATE");
-        return "," + std::string(value ? value : "") + ",";
-    }();
-    return list.find("," + std::string(fault) + ",") != std::string::npos;
 }
 
 }  // namespace q7fuzz

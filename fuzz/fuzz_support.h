@@ -30,10 +30,6 @@ std::vector<std::string_view> records(const uint8_t* data, size_t size, size_t m
 // byte is dropped).
 NativeString hostText(std::string_view bytes, bool raw);
 
-// The text as a parser that normalises line ends reads it back (CR LF and a lone CR as
-// LF), for known fault "value-cr": a carriage return in a value is written raw to the file.
-NativeString lineEndsNormalised(NativeStringView text);
-
 // Writes bytes to path (parents made); false when it cannot.
 bool putFile(const std::string& path, std::string_view bytes);
 // Removes the file or the whole tree at path; a missing one is fine.
@@ -41,9 +37,5 @@ void removePath(const std::string& path);
 
 // Aborts with the message when ok is false.
 void check(bool ok, const char* what);
-
-// True when Q7_FUZZ_TOLERATE (a comma-separated list) names this known fault: long runs
-// then look past it to what lies deeper, while replays still catch it.
-bool tolerated(std::string_view fault);
 
 }  // namespace q7fuzz

@@ -61,11 +61,6 @@ NativeString send(const NativeString& method, const NativeString& arguments) {
     return text;
 }
 
-bool sameValue(const NativeString& stored, const NativeString& expected) {
-    return stored == expected ||
-           (q7fuzz::tolerated("value-cr") && stored == q7fuzz::lineEndsNormalised(expected));
-}
-
 // After an acknowledged SetValue: the same arguments read the value back from the cache and,
 // when it was persisted as a clear value, from the file once the cache is cleared.
 void checkReadBack(const NativeString& arguments) {
@@ -76,7 +71,7 @@ void checkReadBack(const NativeString& arguments) {
     if (argumentFlag(args.encrypted) || !argumentFlag(args.persist, true))
         return;
     send(u"ClearPrefCache", arguments);
-    q7fuzz::check(sameValue(send(u"GetValue", arguments), args.value),
+    q7fuzz::check(send(u"GetValue", arguments) == args.value,
                   "a persisted value reads back from its file");
 }
 

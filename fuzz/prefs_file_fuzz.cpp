@@ -29,28 +29,10 @@ bool firstProperty(const NativeString& key, NativeString& text) {
     return found;
 }
 
-// The stored text of a property equals what was there (or set), up to tolerated faults.
-bool sameText(const NativeString& stored, const NativeString& expected) {
-    if (stored == expected)
-        return true;
-    return q7fuzz::tolerated("value-cr") && stored == q7fuzz::lineEndsNormalised(expected);
-}
-
-struct FileShape {
-    bool prefsDocument = false;       // parses and has a top-level prefs element
-    bool severalTopElements = false;  // more than one top-level element (parsed leniently)
-    bool nestedProperties = false;    // a property holds a prefs element with properties
-};
-
-FileShape shapeOf(const std::string& bytes) {
+// True when the bytes parse and have a top-level prefs element.
+bool isPrefsDocument(const std::string& bytes) {
     XMLParser parser;
-    FileShape shape;
-    if (parser.initWithXMLBytes(bytes, u"fuzz.prefs")) {
-        shape.prefsDocument = parser.nodeExistsXQuery(u"/prefs");
-        shape.severalTopElements = parser.nodeExistsXQuery(u"/*[2]");
-        shape.nestedProperties = parser.nodeExistsXQuery(u"//property//prefs/property");
-    }
-    return shape;
+    return parser.initWithXMLBytes(bytes, u"fuzz.prefs") && parser.nodeExistsXQuery(u"/prefs");
 }
 
 }  // namespace
@@ -69,18 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     q7::prefs::PrefsMap before;
     const bool loaded = q7::prefs::loadPrefsFile(kApp, kOwner, before);
-    const FileShape shape = shapeOf(std::string(parts[0]));
-    const bool prefsDocument = loaded && shape.prefsDocument;
-    // Known fault "second-root": with a later top-level prefs element the write goes into
-    // the first element, where no read finds it, and still reports success.
-    // Known fault "nested-property": setting a property's text drops a property nested in it.
-    const bool skipChecks = (shape.severalTopElements && q7fuzz::tolerated("second-root")) ||
-                            (shape.nestedProperties && q7fuzz::tolerated("nested-property"));
+    const bool prefsDocument = loaded && isPrefsDocument(std::string(parts[0]));
 
-    if (q7::prefs::writePrefsProperty(kApp, kOwner, key, value) && !skipChecks) {
+    if (q7::prefs::writePrefsProperty(kApp, kOwner, key, value)) {
         NativeString stored;
         q7fuzz::check(firstProperty(key, stored), "the written key is in the file");
-        q7fuzz::check(sameText(stored, value), "the written key holds the value");
+        q7fuzz::check(stored == value, "the written key holds the value");
         if (prefsDocument) {
             q7::prefs::PrefsMap after;
             q7fuzz::check(q7::prefs::loadPrefsFile(kApp, kOwner, after), "the file still loads");
@@ -89,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     continue;
                 const auto it = after.find(k);
                 q7fuzz::check(it != after.end(), "no other key is lost");
-                q7fuzz::check(sameText(it->second, v), "no other value changes");
+                q7fuzz::check(it->second == v, "no other value changes");
             }
         }
     }
