@@ -44,18 +44,26 @@ class RepairWriter {
   public:
     explicit RepairWriter(VltRef* ref) : ref_(ref) {}
 
-    VltStatus write(const VltRecord& at, const std::string& value) {
+    // Checks the store once; true when it was damaged (and is now set aside).
+    bool storeWasDamaged() {
         if (!checked_) {
             checked_ = true;
-            if (vld_storeIsDamaged(ref_))
+            damaged_ = vld_storeIsDamaged(ref_);
+            if (damaged_)
                 vld_tryDBDeleteRecreate(ref_);
         }
+        return damaged_;
+    }
+
+    VltStatus write(const VltRecord& at, const std::string& value) {
+        storeWasDamaged();
         return vld_setValueWithFields(ref_, at.domain, at.subDomain, at.key, value);
     }
 
   private:
     VltRef* ref_;
     bool checked_ = false;
+    bool damaged_ = false;
 };
 
 void warnRow(const char* format, const VltRecord& record) {
@@ -70,7 +78,7 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
     bool refreshUsed = false;
     RepairWriter repairs(ref);
 
-    // Pairing pass: where the tables disagree, the vlt_data value wins.
+    // Pairing pass: where the tables of a sound store disagree, the vlt_data value wins.
     for (size_t o = 0; o < oldData.size(); ++o) {
         VltRecord& old = oldData[o];
         for (size_t d = 0; d < data.size(); ++d) {
@@ -79,7 +87,17 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
                 continue;
             record.considered = true;
             old.considered = true;
-            if (old.value != record.value) {
+            if (old.value != record.value && record.hasValue && repairs.storeWasDamaged()) {
+                // In a damaged store the disagreement may be the damage itself: the value
+                // this library wrote last (the new table's) is the one carried over.
+                if (repairs.write(record, record.value) != kVldOk) {
+                    warnRow(
+                        "failed in vld_setValueWithFields in compareAndCorrectDBEntriesfor "
+                        "domain=%s, subDomain=%s, key=%s",
+                        old);
+                    result = kReconcileFailed;
+                }
+            } else if (old.value != record.value) {
                 std::string plain;
                 const VltStatus opened = openValue(old, plain, !refreshUsed);
                 if (o == 0 && d == 0)

@@ -27,37 +27,48 @@ class DamagedTables : public q7storeapitest::StoreApiTest {
     }
 };
 
-TEST_F(DamagedTables, AValueColumnThatIsGoneOrNullIsNoValue) {
+TEST_F(DamagedTables, NoValueIsMadeUpAndTheLastWriteSurvivesDamage) {
+    static constexpr char kValueOfK[] = "SELECT value FROM vlt_data_v2 WHERE key='k';";
     struct Case {
         const char* name;
-        const char* sql;   // run on the store; none: the old table's first page is damaged
-        int answer;        // of the read
-        bool setAside;     // vlt.db.bad afterwards, holding the damaged bytes
-        bool v2Unchanged;  // the new table's cipher text stays as it was written
+        const char* sql;           // run on the store first, when given
+        const char* damagedTable;  // whose first page is then damaged, when given
+        int answer;                // of the read
+        bool setAside;             // vlt.db.bad afterwards, holding the damaged bytes
+        bool v2Unchanged;          // the new table's cipher text stays as it was written
     };
     const Case cases[] = {
         // Read as an empty value, the old table used to win the reconciliation and the
         // empty text was written over the good value.
-        {"old table's value column renamed", "ALTER TABLE vlt_data RENAME COLUMN value TO v;", 0,
-         false, true},
-        {"old table's value NULL", "UPDATE vlt_data SET value=NULL;", 0, false, true},
-        {"new table's value NULL", "UPDATE vlt_data_v2 SET value=NULL;", 0, false, false},
+        {"old table's value column renamed", "ALTER TABLE vlt_data RENAME COLUMN value TO v;",
+         nullptr, 0, false, true},
+        {"old table's value NULL", "UPDATE vlt_data SET value=NULL;", nullptr, 0, false, true},
+        {"new table's value NULL", "UPDATE vlt_data_v2 SET value=NULL;", nullptr, 0, false, false},
         // Nothing to answer from: a failure, not the empty text.
         {"both values NULL", "UPDATE vlt_data_v2 SET value=NULL; UPDATE vlt_data SET value=NULL;",
-         -1, false, false},
+         nullptr, -1, false, false},
         // Every read of the address failed with -1 and never started the recovery.
-        {"old table's page damaged", nullptr, 0, true, true},
+        {"old table's page damaged", nullptr, "vlt_data", 0, true, true},
+        // In a sound store the old table's value wins; in a damaged one the disagreement may be
+        // the damage, and the old value used to be carried over the last acknowledged write.
+        {"tables disagree in a damaged store",
+         "CREATE TABLE spare (x); INSERT INTO spare VALUES (randomblob(3000));"
+         "UPDATE vlt_data SET value=(SELECT value FROM vlt_data_v2 WHERE key='other') "
+         "WHERE key='k';",
+         "spare", 0, true, true},
     };
     install("one_adapter");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(home.dataHome() + "/Zelbo/Vantu");
         ASSERT_EQ(set("k", "kept"), 0);
-        const std::string written = shell(home, localStore(), "SELECT value FROM vlt_data_v2;");
+        ASSERT_EQ(set("other", "older"), 0);
+        const std::string written = shell(home, localStore(), kValueOfK);
         if (c.sql != nullptr) {
             ASSERT_EQ(shell(home, localStore(), c.sql), "");
-        } else {
-            damageFirstPageOf("vlt_data");
+        }
+        if (c.damagedTable != nullptr) {
+            damageFirstPageOf(c.damagedTable);
         }
         const std::string damaged = q7test::readText(localStore());
 
@@ -67,7 +78,7 @@ TEST_F(DamagedTables, AValueColumnThatIsGoneOrNullIsNoValue) {
         if (c.setAside) {
             EXPECT_EQ(q7test::readText(localStore() + ".bad"), damaged);
         }
-        const std::string v2 = shell(home, localStore(), "SELECT value FROM vlt_data_v2;");
+        const std::string v2 = shell(home, localStore(), kValueOfK);
         if (c.v2Unchanged) {
             EXPECT_EQ(v2, written);
         }
