@@ -106,6 +106,22 @@ Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) 
     return Answer::kDeleted;
 }
 
+// A write into a damaged file can succeed where a read of it then fails, and the value would
+// go with the file when the read sets it aside. So the row is read back as a read finds it;
+// a store that does not show it, and fails SQLite's check, counts as corrupt.
+VltStatus writeConfirmed(VltRef* ref, const char* domain, const char* subDomain, const char* key,
+                         const std::string& cipher) {
+    VltStatus status = vld_setValueWithFields(ref, domain, subDomain, key, cipher);
+    if (status != kVldOk)
+        return status;
+    VltRecordList rows;
+    status = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, rows, true);
+    if (status != kVldOk)
+        return status;
+    const bool shown = !rows.empty() && rows.front().hasValue && rows.front().value == cipher;
+    return shown || !vld_storeIsDamaged(ref) ? kVldOk : kVldErrCorrupt;
+}
+
 // A reference that could not be made leaves the runtime as it found it.
 void failCreation(VltRef* ref) {
     const bool comInitialized = ref->comInitialized;
@@ -336,13 +352,13 @@ int vlt_setValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
         errorA(fileLogger(), kVltTag, "Encrytion failed while storing key");
         return kVltErrFailed;
     }
-    VltStatus status = vld_setValueWithFields(ref, domain, subDomain, key, cipher);
+    VltStatus status = writeConfirmed(ref, domain, subDomain, key, cipher);
     if (status != kVldOk) {
         if (!_vlt_handle_VLDReturnedStatus(ref, status))
             return kVltErrFailed;
         infoA(fileLogger(), kVltTag,
               "Initial call to vld_setValueWithFields was a failure, retrying after recovery");
-        status = vld_setValueWithFields(ref, domain, subDomain, key, cipher);
+        status = writeConfirmed(ref, domain, subDomain, key, cipher);
         if (status != kVldOk) {
             infoA(fileLogger(), kVltTag,
                   "Retried call to vld_setValueWithFields failed with error: %d", status);

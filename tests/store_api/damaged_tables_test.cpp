@@ -1,6 +1,7 @@
-// Reads of a store whose tables were changed or damaged behind the library's back: a value
-// column that is gone or NULL is no stored value, and a damaged old table is recovered like
-// the new one, with the value the new table still holds carried into the new store.
+// Reads and writes of a store whose tables were changed or damaged behind the library's
+// back: a value column that is gone or NULL is no stored value, a damaged old table is
+// recovered like the new one, with the value the new table still holds carried into the new
+// store, and a write the damaged store cannot show again is made in a new store.
 #include <filesystem>
 #include <string>
 
@@ -90,6 +91,23 @@ TEST_F(DamagedTables, NoValueIsMadeUpAndTheLastWriteSurvivesDamage) {
             EXPECT_EQ(value, "kept");
         }
     }
+}
+
+// A store (found by fuzzing) whose damage lets a write through where the read of that row
+// then fails: the read set the store aside and the acknowledged value went with it.
+TEST_F(DamagedTables, AWriteADamagedStoreCannotShowGoesToANewStore) {
+    install("one_adapter");
+    const std::string damaged =
+        q7test::readText(std::string(Q7_TEST_FIXTURES) + "/stores/write_hidden_by_damage.db");
+    ASSERT_FALSE(damaged.empty());
+    ASSERT_TRUE(q7test::writeText(localStore(), damaged));
+
+    ASSERT_EQ(set("default.k", "kept"), 0);
+    // Set aside with the first attempt of the write in it, which it could not show.
+    EXPECT_TRUE(q7test::exists(localStore() + ".bad"));
+    std::string value;
+    EXPECT_EQ(get("default.k", value), 0);
+    EXPECT_EQ(value, "kept");
 }
 
 }  // namespace
