@@ -1,10 +1,27 @@
 #include "store/vlt_record.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "log/print.h"
 #include "store/store_log.h"
+
+namespace {
+
+// Column names compare as SQL compares them, without regard to ASCII case: a table declared
+// with "Value" takes the library's writes to value, and its reads must find them too.
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isColumn(const char* name, const char* column) {
+    for (; *name != '\0' && *column != '\0'; ++name, ++column) {
+        if (asciiLower(*name) != asciiLower(*column))
+            return false;
+    }
+    return *name == *column;
+}
+
+}  // namespace
 
 int sqlVltDataCallback(void* recordList, int columnCount, char** values, char** names) {
     auto* list = static_cast<VltRecordList*>(recordList);
@@ -19,13 +36,13 @@ int sqlVltDataCallback(void* recordList, int columnCount, char** values, char** 
         if (values[i] == nullptr || names[i] == nullptr)
             continue;
         std::string* field = nullptr;
-        if (std::strcmp(names[i], "domain") == 0)
+        if (isColumn(names[i], "domain"))
             field = &record.domain;
-        else if (std::strcmp(names[i], "subDomain") == 0)
+        else if (isColumn(names[i], "subDomain"))
             field = &record.subDomain;
-        else if (std::strcmp(names[i], "key") == 0)
+        else if (isColumn(names[i], "key"))
             field = &record.key;
-        else if (std::strcmp(names[i], "value") == 0)
+        else if (isColumn(names[i], "value"))
             field = &record.value;
         if (field != nullptr) {
             field->assign(values[i]);

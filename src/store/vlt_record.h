@@ -27,8 +27,9 @@ struct VltRecordData {
 };
 
 // Row callback of executeVltDataSQLQuery (sqlite3_exec form): context is a VltRecordList*.
-// Takes the columns named exactly domain, subDomain, key and value; appends a record when
-// at least one was taken. Always answers 0 so that execution goes on.
+// Takes the columns named domain, subDomain, key and value (in any ASCII case, as SQL names
+// them); appends a record when at least one was taken. Always answers 0 so that execution
+// goes on.
 int sqlVltDataCallback(void* recordList, int columnCount, char** values, char** names);
 
 // Frees every record of a null-terminated array and the array, and clears the pointer.

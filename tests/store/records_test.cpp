@@ -151,10 +151,12 @@ TEST_F(RecordsTest, ArgumentAndConnectionChecks) {
 
 TEST_F(RecordsTest, RowCallbackTakesOnlyItsFourColumns) {
     VltRecordList list;
-    char domain[] = "domain", key[] = "key", value[] = "value", other[] = "Value", extra[] = "x";
+    // Column names in any ASCII case, as SQL takes them: a table declared with "vaLue" takes
+    // the library's writes to value, so its reads must find them.
+    char domain[] = "domain", key[] = "KEY", value[] = "vaLue", extra[] = "values";
     char d[] = "D", k[] = "K", v[] = "V", o[] = "O";
     {
-        char* names[] = {key, value, other};
+        char* names[] = {key, value, extra};
         char* values[] = {k, v, o};
         EXPECT_EQ(sqlVltDataCallback(&list, 3, values, names), 0);
     }
@@ -178,8 +180,10 @@ TEST_F(RecordsTest, RowCallbackTakesOnlyItsFourColumns) {
     EXPECT_EQ(list[0].key, "K");
     EXPECT_EQ(list[0].value, "V");
     EXPECT_TRUE(list[0].domain.empty());
+    EXPECT_TRUE(list[0].hasValue);
     EXPECT_EQ(list[1].domain, "D");
     EXPECT_TRUE(list[1].value.empty());
+    EXPECT_FALSE(list[1].hasValue) << "a NULL value is no value";
 }
 
 TEST_F(RecordsTest, FreeRecordDataReleasesEveryString) {

@@ -43,6 +43,11 @@ TEST_F(DamagedTables, NoValueIsMadeUpAndTheLastWriteSurvivesDamage) {
         // empty text was written over the good value.
         {"old table's value column renamed", "ALTER TABLE vlt_data RENAME COLUMN value TO v;",
          nullptr, 0, false, true},
+        // SQL takes the library's statements to such a column; its reads used to miss it.
+        {"value columns declared in other cases",
+         "ALTER TABLE vlt_data_v2 RENAME COLUMN value TO vaLue;"
+         "ALTER TABLE vlt_data RENAME COLUMN value TO VALUE;",
+         nullptr, 0, false, true},
         {"old table's value NULL", "UPDATE vlt_data SET value=NULL;", nullptr, 0, false, true},
         {"new table's value NULL", "UPDATE vlt_data_v2 SET value=NULL;", nullptr, 0, false, false},
         // Nothing to answer from: a failure, not the empty text.
