@@ -56,6 +56,13 @@ class Connection {
     // (the SQLite code is in *error).
     sqlite3_stmt* statement(CachedSql id, const char* sql, int* error);
 
+    // Drops the pages this connection keeps in memory, so that its next read parses them
+    // from the file again, as another connection would.
+    void forgetCachedPages() const {
+        if (handle_ != nullptr)
+            sqlite3_db_release_memory(handle_);
+    }
+
     // Finalizes the cached statements and closes the handle; the SQLite result. On
     // success the handle is gone and the lock released.
     int close();

@@ -107,14 +107,16 @@ Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) 
 }
 
 // A write into a damaged file can succeed where a read of it then fails, and the value would
-// go with the file when the read sets it aside. So the row is read back as a read finds it;
-// a store that does not show it, and fails SQLite's check, counts as corrupt.
+// go with the file when the read sets it aside. So the row is read back as a later read finds
+// it, from the file rather than from the pages this connection still holds; a store that
+// does not show it, and fails SQLite's check, counts as corrupt.
 VltStatus writeConfirmed(VltRef* ref, const char* domain, const char* subDomain, const char* key,
                          const std::string& cipher) {
     VltStatus status = vld_setValueWithFields(ref, domain, subDomain, key, cipher);
     if (status != kVldOk)
         return status;
     VltRecordList rows;
+    ref->connection->forgetCachedPages();
     status = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, rows, true);
     if (status != kVldOk)
         return status;
