@@ -3,7 +3,8 @@
 // reference of its own, as the preferences manager uses the store interface. The machine is
 // the one-adapter fixture, so the key set derives from a small fixture tree.
 // Checked: every reference is released; a size query that answers 0 is followed by a read
-// that fits the size it gave; after a write answered 0, a new reference reads that value;
+// that fits the size it gave; after a write answered 0, a new reference reads that value
+// (or the store proves damaged at that read and is set aside with it);
 // and what was at the path is never lost: afterwards it is still the store (it was a
 // database, or nothing), or it lies untouched at the path, or in vlt.db.bad with exactly its
 // bytes (or with the acknowledged write as well, when the damage showed only after it).
@@ -83,13 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string value;
     read(value);
     const bool written = write() == kVltOk;
+    const std::string setAside = store + ".bad";
     if (written) {
+        // On some damaged pages what SQLite answers rests on memory beyond the page, so the
+        // write's own read-back can pass and the next read still meet the damage; that read
+        // sets the store aside, and the value lies in it.
+        const bool asideBefore = q7test::exists(setAside);
         std::string back;
-        q7fuzz::check(read(back) == kVltOk, "a written value reads back");
-        q7fuzz::check(back == kValue, "the value read back is the one written");
+        const int result = read(back);
+        q7fuzz::check(result == kVltOk || (!asideBefore && q7test::exists(setAside)),
+                      "a written value reads back, or went aside with a store found damaged");
+        q7fuzz::check(result != kVltOk || back == kValue, "the value read back is the one written");
     }
 
-    const std::string setAside = store + ".bad";
     if (q7test::exists(setAside)) {
         // A damaged store may take a write before its damage shows; set aside later, it
         // holds that acknowledged write too (which the new store also holds, see above).

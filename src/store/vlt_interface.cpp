@@ -109,7 +109,9 @@ Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) 
 // A write into a damaged file can succeed where a read of it then fails, and the value would
 // go with the file when the read sets it aside. So the row is read back as a later read finds
 // it, from the file rather than from the pages this connection still holds; a store that
-// does not show it, and fails SQLite's check, counts as corrupt.
+// does not show it, and fails SQLite's check, counts as corrupt. (On some damaged pages what
+// SQLite answers also rests on memory beyond the page, so a later read can still fail where
+// this one passed; the value then lies in the store set aside.)
 VltStatus writeConfirmed(VltRef* ref, const char* domain, const char* subDomain, const char* key,
                          const std::string& cipher) {
     VltStatus status = vld_setValueWithFields(ref, domain, subDomain, key, cipher);
