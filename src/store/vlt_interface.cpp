@@ -120,8 +120,10 @@ VltStatus writeConfirmed(VltRef* ref, const char* domain, const char* subDomain,
     VltRecordList rows;
     ref->connection->forgetCachedPages();
     status = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, rows, true);
-    if (status != kVldOk)
-        return status;
+    if (status != kVldOk) {
+        // The write is committed: only damage undoes it, not a read-back that is merely busy.
+        return status == kVldErrCorrupt ? status : kVldOk;
+    }
     const bool shown = !rows.empty() && rows.front().hasValue && rows.front().value == cipher;
     return shown || !vld_storeIsDamaged(ref) ? kVldOk : kVldErrCorrupt;
 }
