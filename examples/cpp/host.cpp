@@ -89,8 +89,7 @@ std::string formatLog(const char16_t* format, va_list args) {
                 spec += isLong ? "l" : "";
                 spec += static_cast<char>(*p);
                 if (isLong)
-                    std::snprintf(buffer, sizeof buffer, spec.c_str(),
-                                  va_arg(args, unsigned long));
+                    std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned long));
                 else
                     std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned));
                 out += buffer;
@@ -220,13 +219,13 @@ int main(int argc, char** argv) {
     // A person's value before the person is known: queued, answered "Failure", and
     // written once SetPersonGuid names the person.
     show("SetValue before the person is known",
-         host.send(u"SetValue", arguments({{u"appID", app},
-                                           {u"key", u"theme"},
-                                           {u"value", u"dunkel – ñ"}})));
-    show("SetPersonGuid", host.send(u"SetPersonGuid",
-                                    arguments({{u"pguid", u"5F3A8C1E-2B7D-4E90-A1C4-93D2E8F6B017"}})));
-    show("GetValue of the person", host.send(u"GetValue", arguments({{u"appID", app},
-                                                                     {u"key", u"theme"}})));
+         host.send(u"SetValue",
+                   arguments({{u"appID", app}, {u"key", u"theme"}, {u"value", u"dunkel – ñ"}})));
+    show("SetPersonGuid",
+         host.send(u"SetPersonGuid",
+                   arguments({{u"pguid", u"5F3A8C1E-2B7D-4E90-A1C4-93D2E8F6B017"}})));
+    show("GetValue of the person",
+         host.send(u"GetValue", arguments({{u"appID", app}, {u"key", u"theme"}})));
 
     // An encrypted global value, read back from the store after the cache is emptied.
     show("SetValue encrypted", host.send(u"SetValue", arguments({{u"appID", app},
@@ -248,13 +247,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&, i] {
             const std::u16string n(1, static_cast<char16_t>(u'0' + i));
-            answers[static_cast<size_t>(i)] = std::u16string(
-                host.send(u"SetValue", arguments({{u"appID", app},
-                                                  {u"key", u"window" + n},
-                                                  {u"value", u"Fenster " + n},
-                                                  {u"persist", u"false"},
-                                                  {u"global", u"true"}}))
-                    .text());
+            answers[static_cast<size_t>(i)] =
+                std::u16string(host.send(u"SetValue", arguments({{u"appID", app},
+                                                                 {u"key", u"window" + n},
+                                                                 {u"value", u"Fenster " + n},
+                                                                 {u"persist", u"false"},
+                                                                 {u"global", u"true"}}))
+                                   .text());
         });
     }
     for (std::thread& t : threads) t.join();
@@ -262,9 +261,9 @@ int main(int argc, char** argv) {
     show("Save", host.send(u"Save", arguments({{u"appID", app}, {u"global", u"true"}})));
     show("ClearPrefCache",
          host.send(u"ClearPrefCache", arguments({{u"appID", app}, {u"global", u"true"}})));
-    show("GetValue after Save", host.send(u"GetValue", arguments({{u"appID", app},
-                                                                  {u"key", u"window3"},
-                                                                  {u"global", u"true"}})));
+    show("GetValue after Save",
+         host.send(u"GetValue",
+                   arguments({{u"appID", app}, {u"key", u"window3"}, {u"global", u"true"}})));
 
     // No message may be under way when finalize is called.
     if (library.finalize(u"ExampleHost is done") != 1) {
