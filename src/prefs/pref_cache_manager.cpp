@@ -183,7 +183,10 @@ bool PrefCacheManager::writeSecure(
     converted.reserve(entries.size());
     for (const auto& [key, value] : entries) {
         q7::prefs::SecureEntry entry;
-        if (!secureAddress(appID, owner, key, subDomain, entry.first) ||
+        // The conversion ends at a NUL and the store takes a NUL-terminated text: the value
+        // would be cut short there, so it is refused whole.
+        if (value.find(u'\0') != NativeStringView::npos ||
+            !secureAddress(appID, owner, key, subDomain, entry.first) ||
             !StringUtils::nativeToUTF8(NativeString(value), entry.second)) {
             return false;
         }

@@ -2,8 +2,8 @@
 
 #include "log/print.h"
 #include "store/record_operations.h"
+#include "store/row_repair.h"
 #include "store/store_log.h"
-#include "store/store_recovery.h"
 #include "store/value_cipher.h"
 
 namespace {
@@ -37,35 +37,6 @@ VltStatus sealValue(const std::string& plain, std::string& cipher) {
     return q7::store::vld_EncryptWithMsig(plain, cipher);
 }
 
-// Writes the repairs of one reconciliation. Before the first, the store is checked: a
-// damaged one is set aside whole, as it was found, and the repairs (the rows read from it)
-// go to the new store that takes its place.
-class RepairWriter {
-  public:
-    explicit RepairWriter(VltRef* ref) : ref_(ref) {}
-
-    // Checks the store once; true when it was damaged (and is now set aside).
-    bool storeWasDamaged() {
-        if (!checked_) {
-            checked_ = true;
-            damaged_ = vld_storeIsDamaged(ref_);
-            if (damaged_)
-                vld_tryDBDeleteRecreate(ref_);
-        }
-        return damaged_;
-    }
-
-    VltStatus write(const VltRecord& at, const std::string& value) {
-        storeWasDamaged();
-        return vld_setValueWithFields(ref_, at.domain, at.subDomain, at.key, value);
-    }
-
-  private:
-    VltRef* ref_;
-    bool checked_ = false;
-    bool damaged_ = false;
-};
-
 void warnRow(const char* format, const VltRecord& record) {
     warnA(fileLogger(), kVltTag, format, record.domain.c_str(), record.subDomain.c_str(),
           record.key.c_str());
@@ -73,10 +44,10 @@ void warnRow(const char* format, const VltRecord& record) {
 
 }  // namespace
 
-int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& oldData) {
+int compareAndCorrectDBEntries(q7::store::RowRepair& repairs, VltRecordList& data,
+                               VltRecordList& oldData) {
     int result = kReconciled;
     bool refreshUsed = false;
-    RepairWriter repairs(ref);
 
     // Pairing pass: where the tables of a sound store disagree, the vlt_data value wins.
     for (size_t o = 0; o < oldData.size(); ++o) {
@@ -126,9 +97,10 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
         }
     }
 
-    // Data pass: a row only in vlt_data_v2 is written again; its trigger copies it.
+    // Data pass: a row only in vlt_data_v2 is written again; its trigger copies it. A row
+    // without a value has nothing to copy: it is left as it stands.
     for (VltRecord& record : data) {
-        if (record.considered)
+        if (record.considered || !record.hasValue)
             continue;
         if (repairs.write(record, record.value) != kVldOk) {
             warnA(fileLogger(), kVltTag,
@@ -138,34 +110,34 @@ int compareAndCorrectDBEntries(VltRef* ref, VltRecordList& data, VltRecordList& 
         }
     }
 
-    // Old-data pass: a row only in vlt_data is copied, re-encrypted, into vlt_data_v2.
+    // Old-data pass: a row only in vlt_data is copied, re-encrypted, into vlt_data_v2. One
+    // that cannot be opened or copied is still the address's record: it joins data as it
+    // stands, and the read answers from it.
     for (VltRecord& old : oldData) {
         if (old.considered)
             continue;
         std::string plain;
         const VltStatus opened = openValue(old, plain, !refreshUsed);
         refreshUsed = true;
+        std::string cipher;
         if (opened != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "failed in vld_tryDecrypting in compareAndCorrectDBEntries during data_old "
                   "un-'considered' scan");
-            return kReconcileFailed;
-        }
-        old.plainValue = plain;
-        std::string cipher;
-        if (sealValue(plain, cipher) != kVldOk) {
+            result = kReconcileFailed;
+        } else if (old.plainValue = plain; sealValue(plain, cipher) != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "failed in vld_EncryptWithMsig in compareAndCorrectDBEntries during data_old "
                   "un-'considered' scan");
-            return kReconcileFailed;
-        }
-        if (repairs.write(old, cipher) != kVldOk) {
+            result = kReconcileFailed;
+        } else if (repairs.write(old, cipher) != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "failed in vld_setValueWithFields in compareAndCorrectDBEntries during data_old "
                   "un-'considered' scan");
-            return kReconcileFailed;
+            result = kReconcileFailed;
+        } else {
+            old.value = std::move(cipher);
         }
-        old.value = std::move(cipher);
         data.push_back(old);
     }
     return result;

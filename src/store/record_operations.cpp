@@ -17,6 +17,11 @@ using q7::store::Connection;
 using namespace q7::print;
 
 constexpr char kSetTransaction[] = "setValueTransaction";
+constexpr char kReadTransaction[] = "getValueTransaction";
+constexpr char kRepairTransaction[] = "repairValueTransaction";
+// Takes the write lock at once: a transaction that reads and then writes would otherwise
+// meet another reader turned writer with a busy answer that no waiting resolves.
+constexpr char kBeginWritePrefix[] = "BEGIN IMMEDIATE TRANSACTION ";
 
 std::atomic<bool> permissionRepairAvailable{true};
 
@@ -85,7 +90,112 @@ void repairUnwritableStore(VltRef* ref) {
     }
 }
 
+// The same rows, compared by what a repair rests on: how many, and each value (NULL or not).
+bool sameRows(const VltRecordList& a, const VltRecordList& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].hasValue != b[i].hasValue || a[i].value != b[i].value)
+            return false;
+    }
+    return true;
+}
+
+// Ends a transaction that wrote nothing (or whose statements failed), undoing what remains.
+void endOrRollBack(VltRef* ref, const char* name) {
+    if (vld_endTransaction(ref, name) != kVldOk)
+        vld_rollbackTransaction(ref, name);
+}
+
 }  // namespace
+
+void vld_getRecordsOfBothTables(VltRef* ref, const std::string& domain,
+                                const std::string& subDomain, const std::string& key,
+                                VltRecordList& data, VltStatus& dataStatus, VltRecordList& oldData,
+                                VltStatus& oldStatus) {
+    static const std::vector<std::string> kValueColumn = {"value"};
+    oldStatus = kVldOk;
+    dataStatus = vld_beginTransaction(ref, q7::store::sql::kBeginPrefix, kReadTransaction);
+    if (dataStatus != kVldOk)
+        return;
+    dataStatus = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
+    if (dataStatus == kVldOk)
+        oldStatus =
+            vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
+    endOrRollBack(ref, kReadTransaction);
+}
+
+VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
+                                    const std::string& subDomain, const std::string& key,
+                                    const std::string& value, VltRecordList& seenData,
+                                    VltRecordList& seenOld, bool& written) {
+    static const std::vector<std::string> kValueColumn = {"value"};
+    written = false;
+    if (ref == nullptr || !ref->connection) {
+        warnA(fileLogger(), kVltTag, "VLT db is not initialized in vld_setValueWithFields");
+        return kVldErrNotInitialized;
+    }
+    if (domain.empty() || subDomain.empty() || key.empty()) {
+        warnA(fileLogger(), kVltTag, "Invalid arguments to vld_setValueWithFields");
+        return kVldErrInvalidArgs;
+    }
+    VltStatus status = vld_beginTransaction(ref, kBeginWritePrefix, kRepairTransaction);
+    if (status != kVldOk) {
+        errorA(fileLogger(), kVltTag,
+               "Failed in begin set transaction in vld_setValueWithFields with error as : %d",
+               status);
+        return kVldErrTransaction;
+    }
+    VltRecordList data;
+    VltRecordList oldData;
+    status = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
+    if (status == kVldOk)
+        status =
+            vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
+    if (status != kVldOk) {
+        endOrRollBack(ref, kRepairTransaction);
+        return status;
+    }
+    if (!sameRows(data, seenData) || !sameRows(oldData, seenOld)) {
+        // Written since it was read: what the reader saw is no longer the store's, and what
+        // stands there now is newer than the repair.
+        infoA(fileLogger(), kVltTag,
+              "Rows changed since they were read, no repair for domain=%s, subDomain=%s, key=%s",
+              domain.c_str(), subDomain.c_str(), key.c_str());
+        endOrRollBack(ref, kRepairTransaction);
+        return kVldOk;
+    }
+    const std::string* texts[] = {&domain, &subDomain, &key, &value};
+    status = runCached(*ref->connection, CachedSql::kUpsert, kUpsert, texts, 4, nullptr);
+    if (status == kVldOk) {
+        data.clear();
+        oldData.clear();
+        status = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
+        if (status == kVldOk)
+            status =
+                vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
+    }
+    if (status != kVldOk) {
+        errorA(fileLogger(), kVltTag,
+               "Failed in setting value for key in vld_setValueWithFields with error as : %d",
+               status);
+        if (vld_rollbackTransaction(ref, kRepairTransaction) != kVldOk)
+            errorA(fileLogger(), kVltTag,
+                   "Failed in rollback set transaction in vld_setValueWithFields");
+        return status;
+    }
+    status = vld_endTransaction(ref, kRepairTransaction);
+    if (status != kVldOk) {
+        errorA(fileLogger(), kVltTag,
+               "Failed in end set transaction in vld_setValueWithFields with error: %d", status);
+        vld_rollbackTransaction(ref, kRepairTransaction);
+        return kVldErrTransaction;
+    }
+    written = true;
+    seenData = std::move(data);
+    seenOld = std::move(oldData);
+    return kVldOk;
+}
 
 bool vld_permissionRepairAvailable() {
     return permissionRepairAvailable.load();

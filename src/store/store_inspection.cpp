@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include "platform/symlink_ops.h"
+#include "store/key_set.h"
 #include "store/store_location.h"
+#include "store/user_table_data_handler.h"
+#include "store/value_cipher.h"
 #include "util/utf.h"
 #include "util/well_known_folders.h"
 
@@ -54,6 +57,54 @@ int collectIntegrity(void* context, int columns, char** values, char**) {
     return 0;
 }
 
+// Whether some key of the key set opens a stored value; the empty value is stored as it is.
+bool opensHere(const char* value) {
+    if (value == nullptr)
+        return false;
+    if (*value == '\0')
+        return true;
+    const std::shared_ptr<const StoreKeys> keys = currentKeys();
+    std::vector<const std::string*> tried = {&keys->key2, &keys->defaultKey, &keys->key1};
+    for (const std::string& key : keys->key3List) tried.push_back(&key);
+    std::string plain;
+    for (const std::string* key : tried) {
+        if (!key->empty() && decryptWithKey(*key, value, plain) == DecryptAttempt::kOpened)
+            return true;
+    }
+    return false;
+}
+
+int countUnopened(void* context, int columns, char** values, char**) {
+    if (columns == 1 && !opensHere(values[0]))
+        ++*static_cast<size_t*>(context);
+    return 0;
+}
+
+int collectUserRow(void* context, int columns, char** values, char**) {
+    if (columns == 2) {
+        static_cast<std::vector<UserTableRow>*>(context)->push_back(
+            {values[0] ? values[0] : "", values[1] ? values[1] : ""});
+    }
+    return 0;
+}
+
+// The key set of this machine and user, as a reference loads it (the user key table read
+// from this read-only connection).
+void loadKeysFrom(sqlite3* handle, bool userSpecificIdentity) {
+    setUserSpecificIdentityFlag(userSpecificIdentity);
+    vlt_loadKeys([handle](std::vector<std::string>& keys) {
+        std::vector<std::string> cached;
+        return vld_getUserKeys(
+            [handle](const std::string& sql, std::vector<UserTableRow>& rows) {
+                return sqlite3_exec(handle, sql.c_str(), collectUserRow, &rows, nullptr) ==
+                               SQLITE_OK
+                           ? 0
+                           : 12;
+            },
+            cached, keys);
+    });
+}
+
 }  // namespace
 
 bool inspectStore(StoreReport& report) {
@@ -86,6 +137,11 @@ bool inspectStore(StoreReport& report) {
          {"SELECT 'vlt_data_v2', domain, subDomain, key FROM vlt_data_v2 ORDER BY 2, 3, 4",
           "SELECT 'vlt_data', domain, subDomain, key FROM vlt_data ORDER BY 2, 3, 4"}) {
         sqlite3_exec(db.handle, sql, collectRow, &report, nullptr);  // a missing table: no rows
+    }
+    if (!report.rows.empty()) {
+        loadKeysFrom(db.handle, report.userSpecificIdentity);
+        for (const char* sql : {"SELECT value FROM vlt_data_v2", "SELECT value FROM vlt_data"})
+            sqlite3_exec(db.handle, sql, countUnopened, &report.unopenedRows, nullptr);
     }
     return true;
 }

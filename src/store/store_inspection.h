@@ -1,8 +1,10 @@
 // A read-only look at the store for people and tools: where the file is (the local path,
 // or the roaming store its migration link points at), whether the user-specific identity
 // setting is on, SQLite's integrity check, and the addresses (domain, sub-domain, key) of
-// the rows of both data tables. Never a value, a seed or a key. Nothing is created,
-// migrated or repaired; the file is opened read-only.
+// the rows of both data tables, and how many of those rows no key of this machine and user
+// opens (values are sealed for the machine and the user that wrote them; such rows are kept
+// and may open again on their own machine). Never a value, a seed or a key. Nothing is
+// created, migrated or repaired; the file is opened read-only.
 #pragma once
 
 #include <string>
@@ -23,6 +25,8 @@ struct StoreReport {
     bool present = false;   // a file stands at the location
     std::string integrity;  // "ok", or what the check found (or why it could not run)
     std::vector<StoreRowAddress> rows;
+    // Rows of both tables whose value no key of the key set opens (or that hold none).
+    size_t unopenedRows = 0;
 };
 
 // False only when the location cannot be had.

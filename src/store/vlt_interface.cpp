@@ -11,6 +11,7 @@
 #include "store/key_set.h"
 #include "store/reconciliation.h"
 #include "store/record_operations.h"
+#include "store/row_repair.h"
 #include "store/schema_key_steps.h"
 #include "store/store_location.h"
 #include "store/store_log.h"
@@ -66,12 +67,29 @@ DecryptAttempt openWith(const std::string& key, const std::string& cipher, std::
     return attempt;
 }
 
-enum class Answer { kFound, kFailed, kDeleted };
+enum class Answer { kFound, kFailed, kKept };
 
-// The plain text of the first data record: key2, then the default key; then, before
-// anything is deleted, the rest of the key set (key1 and key3List, with the refresh), and a
-// value one of them opens is rewritten under key2. Deleted only when no key opens it.
-Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) {
+// A record that cannot be answered from is kept as it is: its value may open again (the
+// machine or user it was sealed for comes back), and a later write replaces it. A store
+// that SQLite finds damaged is set aside whole instead, as it was found: what does not open
+// there may be the damage itself.
+Answer keepUnopened(VltRef* ref, const VltRecord& record, const char* why) {
+    if (vld_storeIsDamaged(ref)) {
+        _vlt_handle_VLDReturnedStatus(ref, kVldErrCorrupt);
+        return Answer::kFailed;
+    }
+    warnA(fileLogger(), kVltTag,
+          "Keeping record with fields domain:%s subDomain:%s key:%s, %s; it is answered as "
+          "undecryptable until it is written again",
+          record.domain.c_str(), record.subDomain.c_str(), record.key.c_str(), why);
+    return Answer::kKept;
+}
+
+// The plain text of the first data record: key2, then the default key; then the rest of
+// the key set (key1 and key3List, with the refresh), and a value one of them opens is
+// rewritten under key2 while the rows still hold what was read. Kept when no key opens it.
+Answer decryptRecord(VltRef* ref, q7::store::RowRepair& repairs, const VltRecord& record,
+                     std::string& answer) {
     const std::shared_ptr<const q7::store::StoreKeys> keys = q7::store::currentKeys();
     for (const std::string* key : {&keys->key2, &keys->defaultKey}) {
         switch (openWith(*key, record.value, answer)) {
@@ -86,7 +104,7 @@ Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) 
     if (q7::store::vld_tryDecrypting(record.value, answer, true, {}) == kVldOk) {
         std::string cipher;
         if (q7::store::vld_EncryptWithMsig(answer, cipher) == kVldOk)
-            vld_setValueWithFields(ref, record.domain, record.subDomain, record.key, cipher);
+            repairs.write(record, cipher);
         return Answer::kFound;
     }
     if (keys->key2.empty()) {
@@ -94,16 +112,7 @@ Answer decryptRecord(VltRef* ref, const VltRecord& record, std::string& answer) 
         errorA(fileLogger(), kVltTag, "key2 is empty");
         return Answer::kFailed;
     }
-    if (vld_storeIsDamaged(ref)) {
-        // A value that a damaged store no longer opens may be the damage itself: the store is
-        // set aside whole, as it was, rather than losing the record first.
-        _vlt_handle_VLDReturnedStatus(ref, kVldErrCorrupt);
-        return Answer::kFailed;
-    }
-    infoA(fileLogger(), kVltTag, "Deleting record with fields domain:%s subDomain:%s key:%s",
-          record.domain.c_str(), record.subDomain.c_str(), record.key.c_str());
-    vld_deleteRecordWithFields(ref, record.domain, record.subDomain, record.key);
-    return Answer::kDeleted;
+    return keepUnopened(ref, record, "no key of this machine and user opens its value");
 }
 
 // A write into a damaged file can succeed where a read of it then fails, and the value would
@@ -136,14 +145,22 @@ void failCreation(VltRef* ref) {
         com::uninitialize();
 }
 
-std::string addressOf(const char* domain, const char* subDomain, const char* key) {
-    std::string address(domain);
-    address.append(1, '\x1F').append(subDomain).append(1, '\x1F').append(key);
-    return address;
+bool answeredAt(const VltRef* ref, const char* domain, const char* subDomain, const char* key) {
+    return ref->answered && ref->answeredDomain == domain && ref->answeredSubDomain == subDomain &&
+           ref->answeredKey == key;
+}
+
+void rememberAnswer(VltRef* ref, const char* domain, const char* subDomain, const char* key,
+                    const std::string& answer) {
+    ref->answeredDomain = domain;
+    ref->answeredSubDomain = subDomain;
+    ref->answeredKey = key;
+    ref->answeredValue = answer;
+    ref->answered = true;
 }
 
 void forgetAnswer(VltRef* ref) {
-    ref->answeredAddress.clear();
+    ref->answered = false;
     ref->answeredValue.clear();
 }
 
@@ -167,46 +184,62 @@ bool missing(const char* text) {
 
 namespace {
 
-// Reads both tables for the address, reconciles them and opens the first record.
+// Reads both tables for the address in one read transaction, reconciles them and opens
+// the first record. Only a store that answered and holds no row gives "no record".
 int findAnswer(VltRef* ref, const char* domain, const char* subDomain, const char* key,
                std::string& answer) {
     if (!ensureConnection(ref, "VLT db is not initialized, can not proceed for getValForKey"))
         return kVltErrFailed;
 
     VltRecordList data;
-    VltStatus status =
-        vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
+    VltRecordList oldData;
+    VltStatus status = kVldOk;
+    VltStatus oldStatus = kVldOk;
+    vld_getRecordsOfBothTables(ref, domain, subDomain, key, data, status, oldData, oldStatus);
     if (status != kVldOk && _vlt_handle_VLDReturnedStatus(ref, status)) {
         infoA(fileLogger(), kVltTag,
               "Initial call to vld_getRecordsWithFields was a failure, retrying after recovery");
         data.clear();
-        status = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
+        oldData.clear();
+        vld_getRecordsOfBothTables(ref, domain, subDomain, key, data, status, oldData, oldStatus);
         if (status != kVldOk)
             infoA(fileLogger(), kVltTag, "Retried call to vld_getRecordsWithFields was a failure");
     }
-    VltRecordList oldData;
-    VltStatus oldStatus =
-        vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
+    if (status != kVldOk) {
+        warnA(fileLogger(), kVltTag,
+              "Failed in getting records for fields in vlt_getValueForKey with error as: %d",
+              status);
+        return kVltErrFailed;
+    }
+    // What the store in use shows at the address: the repairs rest on it.
+    VltRecordList shown = data;
     if (oldStatus != kVldOk) {
         infoA(fileLogger(), kVltTag,
               "call to vld_getRecordsWithFields in vlt_getValueForKey for vlt_data failed");
         // A damaged old table is recovered like the new one; the rows already read from the
-        // new table are then written into the new store by the reconciliation.
+        // new table are then written into the new store by the reconciliation, unless that
+        // store holds the address already.
         if (_vlt_handle_VLDReturnedStatus(ref, oldStatus)) {
+            shown.clear();
             oldData.clear();
-            oldStatus =
-                vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
+            vld_getRecordsOfBothTables(ref, domain, subDomain, key, shown, status, oldData,
+                                       oldStatus);
+            if (status != kVldOk)
+                oldStatus = status;
+            else if (!shown.empty())
+                data = shown;
         }
-    }
-    if (compareAndCorrectDBEntries(ref, data, oldData) == -1) {
-        warnA(fileLogger(), kVltTag,
-              "failed in compareAndCorrectDBEntries in vlt_getValueForKey for vlt_data");
     }
     if (oldStatus != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in getting records for fields in vlt_getValueForKey with error as: %d",
               oldStatus);
         return kVltErrFailed;
+    }
+    q7::store::RowRepair repairs(ref, std::move(shown), oldData);
+    if (compareAndCorrectDBEntries(repairs, data, oldData) == -1) {
+        warnA(fileLogger(), kVltTag,
+              "failed in compareAndCorrectDBEntries in vlt_getValueForKey for vlt_data");
     }
     if (data.empty()) {
         infoA(fileLogger(), kVltTag, "No Record found for the input fields in vlt_getValueForKey");
@@ -215,27 +248,26 @@ int findAnswer(VltRef* ref, const char* domain, const char* subDomain, const cha
 
     const VltRecord& record = data.front();
     answer.clear();
+    Answer found = Answer::kFound;
     if (!record.hasValue) {
         // A row without a value column is no stored value, not an empty one.
-        warnA(fileLogger(), kVltTag, "Record without a value in vlt_getValueForKey");
-        return kVltErrFailed;
-    }
-    if (!record.value.empty()) {
-        if (!record.plainValue.empty()) {
+        found = keepUnopened(ref, record, "it holds no value");
+    } else if (!record.value.empty()) {
+        if (!record.plainValue.empty())
             answer = record.plainValue;
-        } else {
-            switch (decryptRecord(ref, record, answer)) {
-                case Answer::kFound:
-                    break;
-                case Answer::kFailed:
-                    return kVltErrFailed;
-                case Answer::kDeleted:
-                    return kVltErrUndecryptable;
-            }
-        }
+        else
+            found = decryptRecord(ref, repairs, record, answer);
     }
-
-    return kVltOk;
+    switch (found) {
+        case Answer::kFound:
+            return kVltOk;
+        case Answer::kFailed:
+            return kVltErrFailed;
+        case Answer::kKept:
+            break;
+    }
+    answer.clear();
+    return kVltErrUndecryptable;
 }
 
 }  // namespace
@@ -305,16 +337,14 @@ int vlt_getValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
         return kVltErrInvalidArgs;
     traceA(fileLogger(), kVltTag, "vlt_getValueForkey called with inRef=%p",
            static_cast<void*>(ref));
-    std::string address = addressOf(domain, subDomain, key);
     std::string answer;
-    if (address == ref->answeredAddress) {
+    if (answeredAt(ref, domain, subDomain, key)) {
         answer = ref->answeredValue;
     } else {
         const int found = findAnswer(ref, domain, subDomain, key, answer);
         if (found != kVltOk)
             return found;
-        ref->answeredAddress = std::move(address);
-        ref->answeredValue = answer;
+        rememberAnswer(ref, domain, subDomain, key, answer);
     }
 
     const size_t needed = answer.size() + 1;
@@ -349,6 +379,15 @@ int vlt_setValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
         return kVltErrInvalidArgs;
     traceA(fileLogger(), kVltTag, "vlt_setValueForkey called with inRef=%p",
            static_cast<void*>(ref));
+    if (!q7::store::isPlainValueText(value)) {
+        // The read refuses what does not open to such a text, so the value would be
+        // acknowledged and then never read back.
+        errorA(fileLogger(), kVltTag,
+               "Value is not valid UTF-8, not stored for domain:%s subdomain:%s key:%s in "
+               "vlt_setValueForKey",
+               domain, subDomain, key);
+        return kVltErrFailed;
+    }
     if (!ensureConnection(ref, "VLT db is not initialized, can not proceed for setValForKey"))
         return kVltErrFailed;
     forgetAnswer(ref);

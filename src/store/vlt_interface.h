@@ -3,10 +3,14 @@
 // set; a value is addressed by domain, sub-domain and key (UTF-8, NUL-terminated, none
 // empty). Reads answer through the size protocol: without a buffer the size needed (value
 // length plus one) is set; with a buffer of at least that size the value is copied with its
-// NUL. Values are sealed with key2 (the default key while key2 is not available). A record
-// is deleted only when no key of the key set opens it, and never while key2 is missing.
-// Results: 0, -1 failed, -3 invalid arguments, -4 buffer too small, -8 no record,
-// -10 the record opened with no key and was deleted.
+// NUL. Values are sealed with key2 (the default key while key2 is not available), so they
+// are bound to the machine and the user they were written for. A write takes only a valid
+// UTF-8 text (what a read gives back); anything else fails and leaves the stored value. A
+// record no key of this machine and user opens (or one without a value) is never deleted
+// or rewritten by a read: it answers -10 each time, opens again when its machine and user
+// come back, and a later write replaces it.
+// Results: 0, -1 failed, -3 invalid arguments, -4 buffer too small, -8 the store answered
+// and holds no record at the address, -10 the record is kept but no key opens it.
 #pragma once
 
 #include <cstddef>

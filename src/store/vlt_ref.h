@@ -25,9 +25,13 @@ struct VltRef {
     // Whether creating the reference initialised the component runtime, which its release
     // then undoes (a thread in the other model is left as it is).
     bool comInitialized = false;
-    // The last answer of vlt_getValueForKey and its address ("domain\x1FsubDomain\x1Fkey"),
-    // so that the read that follows a size query answers the same value without reading
-    // and decrypting again; a write through the reference forgets it.
-    std::string answeredAddress;
+    // The last answer of vlt_getValueForKey and its address, field by field (any byte may
+    // stand in a field, so no joined text could tell two addresses apart), so that the read
+    // that follows a size query answers the same value without reading and decrypting
+    // again; a write through the reference forgets it.
+    bool answered = false;
+    std::string answeredDomain;
+    std::string answeredSubDomain;
+    std::string answeredKey;
     std::string answeredValue;
 };

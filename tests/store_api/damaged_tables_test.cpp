@@ -50,9 +50,16 @@ TEST_F(DamagedTables, NoValueIsMadeUpAndTheLastWriteSurvivesDamage) {
          nullptr, 0, false, true},
         {"old table's value NULL", "UPDATE vlt_data SET value=NULL;", nullptr, 0, false, true},
         {"new table's value NULL", "UPDATE vlt_data_v2 SET value=NULL;", nullptr, 0, false, false},
-        // Nothing to answer from: a failure, not the empty text.
+        // Nothing to answer from: kept as a value no key opens is, not made the empty text.
         {"both values NULL", "UPDATE vlt_data_v2 SET value=NULL; UPDATE vlt_data SET value=NULL;",
-         nullptr, -1, false, false},
+         nullptr, -10, false, false},
+        {"only the new table's row, its value NULL",
+         "UPDATE vlt_data_v2 SET value=NULL; DELETE FROM vlt_data WHERE key='k';", nullptr, -10,
+         false, false},
+        {"only the old table's row, its value NULL",
+         "DROP TRIGGER Delete_from_VLT_for_DUP; DELETE FROM vlt_data_v2 WHERE key='k';"
+         "UPDATE vlt_data SET value=NULL;",
+         nullptr, -10, false, false},
         // Every read of the address failed with -1 and never started the recovery.
         {"old table's page damaged", nullptr, "vlt_data", 0, true, true},
         // In a sound store the old table's value wins; in a damaged one the disagreement may be
@@ -87,6 +94,18 @@ TEST_F(DamagedTables, NoValueIsMadeUpAndTheLastWriteSurvivesDamage) {
         const std::string v2 = shell(home, localStore(), kValueOfK);
         if (c.v2Unchanged) {
             EXPECT_EQ(v2, written);
+        }
+        if (c.answer == -10) {
+            EXPECT_EQ(get("k", value), -10) << "every time";
+            EXPECT_EQ(shell(home, localStore(),
+                            "SELECT count(*) FROM vlt_data_v2 WHERE key='k' AND "
+                            "value IS NOT NULL;"),
+                      "0")
+                << "no value made up";
+            EXPECT_EQ(shell(home, localStore(),
+                            "SELECT count(*) FROM vlt_data WHERE key='k' AND "
+                            "value IS NOT NULL;"),
+                      "0");
         }
         if (c.answer == 0) {
             EXPECT_EQ(value, "kept");

@@ -168,6 +168,73 @@ TEST_F(Interface, AFailingWriteAnswersMinus1AndLogsNoSuccess) {
               std::string::npos);
 }
 
+// The read refuses a value that does not open to valid UTF-8, so such a write used to be
+// acknowledged and its value then never read back.
+TEST_F(Interface, AWriteRefusesWhatAReadWouldRefuseAndKeepsTheStoredValue) {
+    install("one_adapter");
+    const std::string refused[] = {
+        "\x80",                    // a lone continuation byte
+        "cut \xC3",                // cut short
+        "\xC0\xAF",                // overlong
+        "\xED\xA0\x80",            // a surrogate
+        "\xF4\x90\x80\x80",        // above U+10FFFF
+        "Z\xC3\xA4hler \xFF end",  // one bad byte among good ones
+    };
+    ASSERT_EQ(set("k", "stored before"), 0);
+    const std::string before = rows("k");
+    for (const std::string& value : refused) {
+        SCOPED_TRACE(value);
+        newLines();
+        EXPECT_EQ(set("k", value), -1);
+        EXPECT_EQ(set("fresh", value), -1);
+        std::string read;
+        EXPECT_EQ(get("k", read), 0);
+        EXPECT_EQ(read, "stored before");
+        EXPECT_EQ(get("fresh", read), -8);
+        EXPECT_EQ(rows("k"), before);
+        for (const q7storetest::LogLine& line : newLinesOf("VLT"))
+            EXPECT_EQ(line.message.find("Successfully updated"), std::string::npos) << line;
+    }
+}
+
+// Two addresses whose fields hold the byte 0x1F joined to the same text, and the answer of
+// the one read first was given for the other.
+TEST_F(Interface, TheAnswerOfOneAddressIsNeverGivenForAnother) {
+    struct Address {
+        const char* subDomain;
+        const char* key;
+        const char* value;
+    };
+    const Address pairs[][2] = {
+        {{"app\x1F"
+          "a",
+          "b", "first"},
+         {"app",
+          "a\x1F"
+          "b",
+          "second"}},
+        {{"app", "a\x1F", "first"}, {"app\x1F", "a", "second"}},
+    };
+    for (const auto& pair : pairs) {
+        for (const Address& address : pair)
+            ASSERT_EQ(set(address.key, address.value, address.subDomain), 0);
+        Ref ref = open();
+        for (const Address& address : pair) {
+            SCOPED_TRACE(address.value);
+            size_t size = 0;
+            ASSERT_EQ(vlt_getValueForKey(ref.get(), "VRMT", address.subDomain, address.key, nullptr,
+                                         &size),
+                      0);
+            std::string buffer(size, 'x');
+            char* data = buffer.data();
+            ASSERT_EQ(
+                vlt_getValueForKey(ref.get(), "VRMT", address.subDomain, address.key, &data, &size),
+                0);
+            EXPECT_EQ(buffer.substr(0, buffer.find('\0')), address.value);
+        }
+    }
+}
+
 TEST_F(Interface, NoReferenceWhenTheStoreCannotBeOpened) {
     q7test::makeDirs(localStore() + ".lock");
     EXPECT_EQ(vlt_createLibRef(), nullptr);

@@ -1,7 +1,9 @@
 // Reads on fixture machines whose values were sealed under the keys of the key fallback:
 // the default key, key1, a newly attached drive's key, rows only in the old table, values
 // no key opens, an unreadable machine identity, and a wrong key whose garbage happens to
-// end in valid padding.
+// end in valid padding. A value no key opens is kept, never deleted.
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "store/key_set.h"
@@ -106,17 +108,99 @@ TEST_F(KeyFallback, ARowOnlyInTheOldTableIsCopiedAndAnswered) {
     EXPECT_EQ(underKey2("old"), "from an older component|from an older component");
 }
 
-TEST_F(KeyFallback, AValueNoKeyOpensIsDeletedFromBothTables) {
+// Read once, such a value used to be deleted from both tables: the next read found no
+// record, and the host's default took its place for good.
+TEST_F(KeyFallback, AValueNoKeyOpensIsKeptAndAnsweredAsUndecryptable) {
+    struct Case {
+        const char* name;
+        bool inNewTable;
+        bool inOldTable;
+        const char* rowsAfter;  // "cipher" stands for the planted cipher text
+    };
+    const Case cases[] = {
+        {"in both tables", true, true, "cipher|cipher"},
+        // The old table's row used to be dropped from the answer: "no record".
+        {"only in the old table", false, true, "|cipher"},
+        // Copied unchanged into the old table, as every row of the new table is.
+        {"only in the new table", true, false, "cipher|cipher"},
+    };
     machine();
     const std::string cipher = sealWith(keyFor(u"somewhere else"), "foreign");
-    plant("k", cipher, cipher);
-    plant("other", cipher, cipher);
-    std::string value = "untouched";
-    EXPECT_EQ(get("k", value), -10);
-    EXPECT_EQ(value, "untouched");
-    EXPECT_EQ(rows("k"), "|");
-    EXPECT_EQ(get("k", value), -8);
-    EXPECT_EQ(rows("other"), cipher + "|" + cipher) << "only the record read goes";
+    const auto expand = [&cipher](std::string text) {
+        for (size_t at; (at = text.find("cipher")) != std::string::npos;)
+            text.replace(at, 6, cipher);
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(set("k", "to be replaced"), 0);
+        ASSERT_EQ(shell(home, localStore(), "DELETE FROM vlt_data_v2; DELETE FROM vlt_data;"), "");
+        plant("k", c.inNewTable ? cipher : "", c.inOldTable ? cipher : "");
+        plant("other", cipher, cipher);
+        newLines();
+        for (int read = 0; read < 2; ++read) {
+            std::string value = "untouched";
+            EXPECT_EQ(get("k", value), -10);
+            EXPECT_EQ(value, "untouched");
+        }
+        EXPECT_EQ(rows("k"), expand(c.rowsAfter));
+        EXPECT_EQ(rows("other"), cipher + "|" + cipher);
+        std::string log;
+        for (const q7storetest::LogLine& line : newLinesOf("VLT")) log += line.message + "\n";
+        EXPECT_NE(log.find("Keeping record with fields domain:VRMT subDomain:app key:k, no key of "
+                           "this machine and user opens its value"),
+                  std::string::npos);
+        EXPECT_EQ(log.find("Deleting record"), std::string::npos);
+
+        ASSERT_EQ(set("k", "written again"), 0);
+        std::string value;
+        EXPECT_EQ(get("k", value), 0);
+        EXPECT_EQ(value, "written again");
+        EXPECT_EQ(underKey2("k"), "written again|written again");
+    }
+}
+
+// A second network card changes the machine signature and with it key2: the values sealed
+// before are kept while it is in, and read again once it is out.
+TEST_F(KeyFallback, AValueOfAnotherIdentityIsKeptUntilThatIdentityComesBack) {
+    // Each step in a fresh process: the key set is loaded once per process.
+    const auto onMachine = [this](const char* fixture, const std::function<int()>& step) {
+        std::filesystem::remove_all(home.systemRoot());
+        install(fixture);
+        return q7test::runInChild(step);
+    };
+    const auto answer = [](const std::string& key, std::string& value) {
+        value.clear();
+        return get(key, value);
+    };
+    ASSERT_EQ(onMachine("one_adapter", [] { return set("k", "sealed here") == 0 ? 0 : 1; }), 0);
+    const std::string sealed = rows("k");
+
+    EXPECT_EQ(onMachine("two_adapters",
+                        [&] {
+                            std::string value;
+                            const int first = answer("k", value);
+                            const int second = answer("k", value);
+                            return first == -10 && second == -10 ? 0 : 1;
+                        }),
+              0);
+    EXPECT_EQ(rows("k"), sealed) << "both rows kept as they were";
+
+    EXPECT_EQ(onMachine("one_adapter",
+                        [&] {
+                            std::string value;
+                            return answer("k", value) == 0 && value == "sealed here" ? 0 : 1;
+                        }),
+              0);
+    EXPECT_EQ(onMachine("two_adapters",
+                        [&] {
+                            std::string value;
+                            return set("k", "replaced") == 0 && answer("k", value) == 0 &&
+                                           value == "replaced"
+                                       ? 0
+                                       : 1;
+                        }),
+              0);
 }
 
 TEST_F(KeyFallback, WithAnUnreadableIdentityNothingIsDeleted) {

@@ -1,6 +1,7 @@
 // store: what a person may see of the secure store without opening any value: its
 // location, whether the user-specific identity setting is on, SQLite's integrity check and
-// the addresses (domain | sub-domain | key) of the rows of both tables. Read-only.
+// the addresses (domain | sub-domain | key) of the rows of both tables, and how many rows
+// no key of this machine and user opens. Read-only.
 #include <iostream>
 #include <string>
 
@@ -23,6 +24,10 @@ VerbStatus runStore(Session& session, const std::vector<std::string>&) {
                   (report.userSpecificIdentity ? "on" : "off"));
     session.print("integrity: " + report.integrity);
     session.print("rows: " + std::to_string(report.rows.size()));
+    // Kept, not lost: such values open again on the machine and for the user they were
+    // written for, and a new write replaces them.
+    session.print("rows no key of this machine and user opens: " +
+                  std::to_string(report.unopenedRows));
     for (const q7::store::StoreRowAddress& row : report.rows)
         session.print("  " + row.table + ": " + row.domain + " | " + row.subDomain + " | " +
                       row.key);
