@@ -21,6 +21,13 @@ void sleepAfterBusy() {
 }
 
 VltStatus reportFailure(sqlite3* handle, const char* sql, int rc, bool records) {
+    // A store moved under an open connection is no permission problem: the connection is
+    // only on the old file, and the session opens the store again (not initialised here).
+    if (handle != nullptr && sqlite3_extended_errcode(handle) == SQLITE_READONLY_DBMOVED) {
+        warnA(fileLogger(), kVltTag, "vlt.db was moved while open, statement not run: %s",
+              sql ? sql : "");
+        return kVldErrNotInitialized;
+    }
     warnA(fileLogger(), kVltTag, records ? kRecordFailure : kGeneralFailure, rc & 0xff,
           handle ? sqlite3_errmsg(handle) : "");
     warnA(fileLogger(), kVltTag, "Sql Query Failed %s.", sql ? sql : "");

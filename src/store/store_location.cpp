@@ -9,6 +9,7 @@
 #include "platform/last_error.h"
 #include "platform/symlink_ops.h"
 #include "store/key_set.h"
+#include "store/roaming_move.h"
 #include "util/file_utils.h"
 #include "util/registry_reader.h"
 #include "util/utf.h"
@@ -53,45 +54,6 @@ bool prepareRoamingFolder(const std::string& roaming, std::string& folder) {
         }
     }
     return true;
-}
-
-// Step back from a half-done migration: the local file returns from its backup, and the
-// roaming copy made by this run goes only once the local file is back.
-void revert(const std::string& backupPath, const std::string& oldPath, bool copied,
-            const NativeString& newPath) {
-    if (Utilities::restoreBackupFile(backupPath, oldPath) && copied)
-        Utilities::deleteFile(newPath, false);
-}
-
-int migrateExistingFile(const NativeString& oldPath, const std::string& oldNarrow,
-                        const NativeString& newPath, const std::string& newNarrow, bool newExists) {
-    bool copied = false;
-    if (!newExists) {
-        if (!Utilities::utilCopySrcFileToDstFile(oldPath, newPath)) {
-            print::errorA(fileLogger(), kTag,
-                          "Error occured while moving file to Roaming location");
-            return kMigrationReverted;
-        }
-        copied = true;
-    }
-    std::string backupPath;
-    if (!Utilities::createBackupFile(oldNarrow, backupPath)) {
-        print::errorA(fileLogger(), kTag,
-                      "Failed to generate backup file, deleting copied file at new location");
-        if (copied)
-            Utilities::deleteFile(newPath, false);
-        return kMigrationReverted;
-    }
-    if (fs::createSymbolicLink(oldNarrow, newNarrow)) {
-        print::infoA(fileLogger(), kTag, "Successfully created migrated vlt.db to new location");
-        Utilities::deleteFileUTF8(backupPath);
-        return kMigrationDone;
-    }
-    print::errorA(fileLogger(), kTag,
-                  "Failed in creating Symbolic Link with error %d, reverting all changes",
-                  fs::lastError());
-    revert(backupPath, oldNarrow, copied, newPath);
-    return kMigrationReverted;
 }
 
 }  // namespace
@@ -173,51 +135,15 @@ int vlt_migrateStoreToRoaming(const NativeString& oldPath, NativeString& outPath
         return kMigrationNotStarted;
     }
 
-    // Only a file may stand at the roaming path: a link there could point the store anywhere.
-    fs::EntryInfo atNew;
-    const bool newExists = fs::inspectEntry(newNarrow, atNew);
-    if (newExists && !atNew.isRegularFile) {
-        print::errorA(fileLogger(), kTag,
-                      "Something other than a file stands at the roaming store path %s, "
-                      "migration refused",
-                      newNarrow.c_str());
-        return kMigrationNotStarted;
-    }
-
-    fs::EntryInfo atOld;
-    if (fs::inspectEntry(oldNarrow, atOld)) {
-        if (atOld.isLink) {
-            // Only the link an earlier migration left is taken as done.
-            std::string target;
-            if (fs::readSymbolicLink(oldNarrow, target) && target == newNarrow) {
-                outPath = newPath;
-                return kMigrationDone;
-            }
-            print::errorA(fileLogger(), kTag,
-                          "The local store path is a link this library did not make, migration "
-                          "refused");
-            return kMigrationNotStarted;
-        }
-        const int result = migrateExistingFile(oldPath, oldNarrow, newPath, newNarrow, newExists);
-        if (result == kMigrationDone)
+    switch (moveStoreToRoaming(oldNarrow, newNarrow)) {
+        case MoveResult::kDone:
             outPath = newPath;
-        return result;
+            return kMigrationDone;
+        case MoveResult::kNotStarted:
+            return kMigrationNotStarted;
+        case MoveResult::kReverted:
+            break;
     }
-    if (fs::lastError() != ENOENT) {
-        print::errorA(fileLogger(), kTag,
-                      "Unable to get file attributes of VLT.db as USF, Error %d", fs::lastError());
-        return kMigrationNotStarted;
-    }
-
-    // No local store yet: the link comes first and the store is then created through it.
-    Utilities::createDirectoryPath(utf::toNative(fs::parentPath(oldNarrow)));
-    if (fs::createSymbolicLink(oldNarrow, newNarrow)) {
-        outPath = newPath;
-        return kMigrationDone;
-    }
-    print::errorA(fileLogger(), kTag,
-                  "Failed in creating Symbolic Link with error %d, returning original path",
-                  fs::lastError());
     return kMigrationReverted;
 }
 

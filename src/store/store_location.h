@@ -1,9 +1,9 @@
 // Where the store file lives. Normally "vlt.db" in "Zelbo/Vantu" below the local
 // application-data folder. While the machine's user-specific identity setting is on, the
 // file moves to the same place below the roaming folder and the local path becomes a link
-// to it, so older readers of the local path reach the same file. The migration backs the
-// local file up first and reverts every step on failure; it never follows or replaces a
-// link it did not make, and refuses a roaming folder that is not the user's own.
+// to it, so older readers of the local path reach the same file. The move itself
+// (roaming_move.h) is safe across processes and kills; here the roaming folder is prepared,
+// and refused when it is not the user's own.
 #pragma once
 
 #include <string>

@@ -40,6 +40,25 @@ std::string followMigrationLink(const std::string& path) {
     return target == roamingStore ? target : path;
 }
 
+// A write that failed because the store was moved while this connection was open (by a
+// process that did not wait for it) leaves the connection on the old file: the store is
+// opened again at its path, which now leads to the moved store.
+void reopenIfMoved(VltRef* ref) {
+    int moved = 0;
+    if (ref == nullptr || !ref->connection || ref->connection->handle() == nullptr ||
+        sqlite3_file_control(ref->connection->handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) !=
+            SQLITE_OK ||
+        moved == 0) {
+        return;
+    }
+    const std::string path = ref->dbPath;
+    if (vld_closeSession(ref) != kVldOk)
+        return;
+    infoA(fileLogger(), kVltTag, "vlt.db was moved while it was open, opening it again at %s",
+          path.c_str());
+    vld_openSession(ref, path.c_str());
+}
+
 VltStatus lockFailureStatus(int error) {
     if (error == EWOULDBLOCK)
         return kVldErrBusy;
@@ -51,6 +70,9 @@ VltStatus lockFailureStatus(int error) {
 }  // namespace
 
 bool vld_isReplaceableStore(VltStatus status, const std::string& path) {
+    // The roaming move's own link is the way to the store, never damage.
+    if (fs::entryKind(path) == fs::EntryKind::kLink && followMigrationLink(path) != path)
+        return false;
     if (status == kVldErrCorrupt)
         return true;
     return status == kVldErrAuth &&
@@ -129,6 +151,17 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
         const int error = errno;
         warnA(fileLogger(), kVltTag, "Failed in locking vlt database error:%d", error);
         return lockFailureStatus(error);
+    }
+    // A roaming move may have ended while we waited for its lock: the path is its link now,
+    // and the store is the roaming one, opened under that store's own lock.
+    if (kind != fs::EntryKind::kLink && fs::entryKind(dbPath) == fs::EntryKind::kLink) {
+        const std::string target = followMigrationLink(dbPath);
+        if (target != dbPath && fs::entryKind(target) != fs::EntryKind::kLink) {
+            lock.release();
+            infoA(fileLogger(), kVltTag, "vlt.db was moved to %s meanwhile, opening it there",
+                  target.c_str());
+            return vld_initDbWithPath(ref, target.c_str(), createIfMissing);
+        }
     }
     if (kind == fs::EntryKind::kAbsent)
         fs::createPrivateFile(dbPath);  // SQLite would create it with the umask's mode
@@ -222,7 +255,9 @@ VltStatus vld_beginTransaction(VltRef* ref, const char* prefix, const char* name
 }
 
 VltStatus vld_rollbackTransaction(VltRef* ref, const char* name) {
-    return vld_beginTransaction(ref, q7::store::sql::kRollbackPrefix, name);
+    const VltStatus status = vld_beginTransaction(ref, q7::store::sql::kRollbackPrefix, name);
+    reopenIfMoved(ref);
+    return status;
 }
 
 VltStatus vld_endTransaction(VltRef* ref, const char* name) {

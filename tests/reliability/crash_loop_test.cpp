@@ -6,6 +6,12 @@
 // the same through a fresh process; the log holds every acknowledged line and no torn one.
 // Q7_CRASH_RUNS sets the number of kills (default 1000; 200 in sanitizer builds),
 // Q7_CRASH_SEED the random seed.
+//
+// The second loop kills a writer of encrypted values that starts just after the
+// user-specific identity setting turned on, so that the kill lands anywhere in the move of
+// the store to the roaming folder (half of the rounds also leave a hot journal in the local
+// store first). After every kill a fresh process reads back every acknowledged value, with
+// the setting on and with it off. Q7_ROAMING_CRASH_RUNS sets its number of kills.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -14,6 +20,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <pugixml.hpp>
@@ -313,6 +320,188 @@ constexpr int kDefaultRuns = 1000;
 int envNumber(const char* name, int fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::atoi(text) : fallback;
+}
+
+const std::string kSetupApp = "CrashMoved";  // encrypted values written before the move
+constexpr int kSetupKeys = 6;
+const std::vector<std::pair<std::u16string, std::u16string>> kEncrypted = {{u"global", u"true"},
+                                                                           {u"encrypted", u"true"}};
+
+void initializeHost(const char16_t* arguments) {
+    HostInitRecord record{};
+    record.logCallback = &q7test::HostLogRecorder::callback;
+    initialize(arguments, &record);
+}
+
+// Writes the values of the local store before the setting turns on; 0 when all succeeded.
+int writeSetupValues(int round) {
+    initializeHost(u"<CommandLineArguments><appletID>setup</appletID></CommandLineArguments>");
+    for (int i = 0; i < kSetupKeys; ++i) {
+        if (PrefsClient::set(wide(kSetupApp), wide("s" + std::to_string(i)),
+                             wide(valueOf(round, i)), kEncrypted) != u"Success")
+            return 1;
+    }
+    return 0;
+}
+
+// A writer killed inside its transaction, after the transaction wrote into the store file:
+// the store is left with a hot journal.
+void leaveHotJournal(const std::string& store) {
+    q7test::runInChild([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=1; BEGIN; UPDATE vlt_data_v2 SET value='torn'; CREATE "
+                     "TABLE filler(a); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM "
+                     "n WHERE i<1000) INSERT INTO filler SELECT randomblob(500) FROM n;",
+                     nullptr, nullptr, nullptr);
+        ::kill(::getpid(), SIGKILL);
+        return 1;
+    });
+}
+
+// The encrypted values of app for keys, as a fresh process reads them ("<none>" when the
+// reader failed).
+std::map<std::string, std::string> readInFreshProcess(
+    const std::vector<std::pair<std::string, std::string>>& addresses) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        initializeHost(u"<CommandLineArguments><appletID>check</appletID></CommandLineArguments>");
+        std::string out;
+        for (const auto& [app, key] : addresses)
+            out += app + " " + key + " " +
+                   narrowText(PrefsClient::get(wide(app), wide(key), kEncrypted)) + "\n";
+        (void)!::write(pipeFds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    std::map<std::string, std::string> found;
+    if (q7test::waitForChild(pid) != 0)
+        return found;
+    std::istringstream in(text);
+    std::string app, key, value;
+    while (in >> app >> key) {
+        in.get();
+        std::getline(in, value);
+        found[app + " " + key] = value;
+    }
+    return found;
+}
+
+// Empty when the local path holds the local store, or is the link to a roaming store that
+// is there.
+std::string storeState(const std::string& local, const std::string& roaming) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(local, ec);
+    if (std::filesystem::is_regular_file(status))
+        return {};
+    if (!std::filesystem::is_symlink(status))
+        return "nothing at the local store path";
+    if (std::filesystem::read_symlink(local, ec) != roaming)
+        return "the local store path links elsewhere";
+    return q7test::exists(roaming) ? std::string() : "the link leads nowhere";
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kDefaultRoamingRuns = 40;
+#else
+constexpr int kDefaultRoamingRuns = 200;
+#endif
+
+TEST(CrashLoop, KilledWhileTheSettingTurnsOnLosesNothingAcknowledged) {
+    q7test::ThrowawayHome home;
+    const std::string local = home.dataHome() + "/Zelbo/Vantu/vlt.db";
+    const std::string roaming = home.configHome() + "/Zelbo/Vantu/vlt.db";
+    const std::string setting = home.registryRoot() +
+                                "/HKEY_LOCAL_MACHINE/SOFTWARE/Zelbo/Identity/"
+                                "UserSpecificIdentity/Enabled";
+    const int runs = envNumber("Q7_ROAMING_CRASH_RUNS", kDefaultRoamingRuns);
+    const unsigned seed = static_cast<unsigned>(envNumber("Q7_CRASH_SEED", std::random_device()()));
+    SCOPED_TRACE("Q7_CRASH_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Most kills land in the first milliseconds, where the move is; the others later.
+    std::uniform_int_distribution<int> earlyUs(0, 4000);
+    std::uniform_int_distribution<int> lateUs(0, 30000);
+    int moved = 0;
+    for (int round = 1; round <= runs; ++round) {
+        std::filesystem::remove_all(home.dataHome() + "/Zelbo");
+        std::filesystem::remove_all(home.configHome() + "/Zelbo");
+        std::filesystem::remove(setting);
+        ASSERT_EQ(q7test::runInChild([&] { return writeSetupValues(round); }), 0);
+        if (round % 2 == 0)
+            leaveHotJournal(local);
+        ASSERT_TRUE(q7test::writeText(setting, "1"));
+
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            initializeHost(
+                u"<CommandLineArguments><appletID>crash</appletID></CommandLineArguments>");
+            for (int step = 1; step < 1000000; ++step) {
+                if (PrefsClient::set(wide(kSecureApp), wide(keyOf(step)),
+                                     wide(valueOf(round, step)), kEncrypted) == u"Success")
+                    acknowledge(pipeFds[1], 'E', step);
+            }
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(round % 4 == 0 ? lateUs(random) : earlyUs(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const Acks acks = readAcks(pipeFds[0]);
+        ::close(pipeFds[0]);
+        Expectation expected;
+        expected.update(round, acks, 'E');
+
+        std::string wrong = storeState(local, roaming);
+        moved += q7test::exists(roaming) ? 1 : 0;
+        std::vector<std::pair<std::string, std::string>> addresses;
+        for (int i = 0; i < kSetupKeys; ++i)
+            addresses.push_back({kSetupApp, "s" + std::to_string(i)});
+        for (const auto& [key, value] : expected.acknowledged())
+            addresses.push_back({kSecureApp, key});
+        for (const char* settingText : {"1", "0"}) {
+            if (!wrong.empty())
+                break;
+            ASSERT_TRUE(q7test::writeText(setting, settingText));
+            const std::map<std::string, std::string> found = readInFreshProcess(addresses);
+            for (int i = 0; i < kSetupKeys && wrong.empty(); ++i) {
+                const auto it = found.find(kSetupApp + " s" + std::to_string(i));
+                if (it == found.end() || it->second != valueOf(round, i))
+                    wrong = "s" + std::to_string(i) + " reads \"" +
+                            (it == found.end() ? "<no answer>" : it->second) + "\"";
+            }
+            for (const auto& [key, value] : expected.acknowledged()) {
+                if (!wrong.empty())
+                    break;
+                const auto it = found.find(kSecureApp + " " + key);
+                wrong = expected.check(key, it == found.end() ? "<no answer>" : it->second);
+            }
+            if (!wrong.empty())
+                wrong += std::string(" with the setting ") + (settingText[0] == '1' ? "on" : "off");
+        }
+        ASSERT_EQ(wrong, "") << "after kill " << round << " at step " << acks.lastStep;
+    }
+    // The kills must land both before the move has finished and after it.
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, runs);
+    std::printf("%d kills while the setting turned on, %d after the store had moved\n", runs,
+                moved);
 }
 
 TEST(CrashLoop, KilledWritersLoseNothingAcknowledgedAndLeaveNothingTorn) {

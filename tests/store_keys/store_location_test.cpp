@@ -1,6 +1,7 @@
 // The store's location and its migration to the roaming folder: the setting, the local
 // path, the copy with its backup and link, every revert, and links or folders that this
 // library did not make.
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,36 @@ std::string linkTarget(const std::string& path) {
     char buffer[4096];
     const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
     return n < 0 ? std::string() : std::string(buffer, static_cast<size_t>(n));
+}
+
+// A small store with our data table (empty) and a table t that holds text.
+bool writeStore(const std::string& path, const std::string& text) {
+    q7test::makeDirs(path.substr(0, path.rfind('/')));
+    sqlite3* db = nullptr;
+    const std::string sql =
+        "CREATE TABLE vlt_data(domain, subDomain, key, value); CREATE TABLE t(v); INSERT INTO t "
+        "VALUES ('" +
+        text + "');";
+    const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+std::string readStore(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_exec(
+            db, "SELECT v FROM t",
+            [](void* out, int, char** values, char**) {
+                static_cast<std::string*>(out)->assign(values[0] ? values[0] : "");
+                return 0;
+            },
+            &text, nullptr);
+    }
+    sqlite3_close(db);
+    return text;
 }
 
 class StoreLocation : public q7storetest::StoreKeysTest {
@@ -102,9 +133,9 @@ TEST_F(StoreLocation, OffMeansTheLocalPathAndNoRoamingFolder) {
 
 TEST_F(StoreLocation, OnMovesTheLocalFileAndLeavesALink) {
     setSetting("1");
-    ASSERT_TRUE(q7test::writeText(localPath(), "local store"));
+    ASSERT_TRUE(writeStore(localPath(), "local store"));
     EXPECT_EQ(location(), roamingPath());
-    EXPECT_EQ(q7test::readText(roamingPath()), "local store");
+    EXPECT_EQ(readStore(roamingPath()), "local store");
     ASSERT_TRUE(isLink(localPath()));
     EXPECT_EQ(linkTarget(localPath()), roamingPath());
     EXPECT_FALSE(q7test::exists(backupPath()));
@@ -129,9 +160,9 @@ TEST_F(StoreLocation, OnWithoutAStoreLinksFirst) {
 TEST_F(StoreLocation, RefusedLinksRevertEverything) {
     q7::platform::setSymbolicLinkCreatorForTesting(refuseLinks);
     setSetting("1");
-    ASSERT_TRUE(q7test::writeText(localPath(), "local store"));
+    ASSERT_TRUE(writeStore(localPath(), "local store"));
     EXPECT_EQ(location(), localPath());
-    EXPECT_EQ(q7test::readText(localPath()), "local store");
+    EXPECT_EQ(readStore(localPath()), "local store");
     EXPECT_FALSE(isLink(localPath()));
     EXPECT_FALSE(q7test::exists(roamingPath()));
     EXPECT_FALSE(q7test::exists(backupPath()));
@@ -148,13 +179,13 @@ TEST_F(StoreLocation, RefusedLinksRevertEverything) {
 
 TEST_F(StoreLocation, RefusedLinksKeepARoamingFileThatWasThereBefore) {
     q7::platform::setSymbolicLinkCreatorForTesting(refuseLinks);
-    ASSERT_TRUE(q7test::writeText(localPath(), "local store"));
-    ASSERT_TRUE(q7test::writeText(roamingPath(), "roaming store"));
+    ASSERT_TRUE(writeStore(localPath(), "local store"));
+    ASSERT_TRUE(writeStore(roamingPath(), "roaming store"));
     std::string out;
     EXPECT_EQ(migrate(out), kMigrationReverted);
     EXPECT_EQ(out, localPath());
-    EXPECT_EQ(q7test::readText(localPath()), "local store");
-    EXPECT_EQ(q7test::readText(roamingPath()), "roaming store");
+    EXPECT_EQ(readStore(localPath()), "local store");
+    EXPECT_EQ(readStore(roamingPath()), "roaming store");
 }
 
 TEST_F(StoreLocation, RefusedLinksWithoutAStoreKeepTheLocalPath) {
