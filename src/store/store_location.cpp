@@ -203,7 +203,7 @@ int vlt_migrateStoreToRoaming(const NativeString& oldPath, NativeString& outPath
             outPath = newPath;
         return result;
     }
-    if (fs::lastError() != ENOENT) {
+    if (fs::lastCause() != ENOENT) {
         print::errorA(fileLogger(), kTag,
                       "Unable to get file attributes of VLT.db as USF, Error %d", fs::lastError());
         return kMigrationNotStarted;
