@@ -34,7 +34,6 @@ bool listDiskDrives(std::vector<DiskDrive>& out, int& error);
 // The list over a management service connection the caller holds. False when it is not
 // connected or the query fails, with failure = the query's code (an HRESULT; the stand-in
 // reports E_FAIL).
-bool listDiskDrives(const sysinfo::Service& service, std::vector<DiskDrive>& out,
-                    int32_t& failure);
+bool listDiskDrives(const sysinfo::Service& service, std::vector<DiskDrive>& out, int32_t& failure);
 
 }  // namespace q7::platform::disks

@@ -24,8 +24,8 @@ std::string underRoot(std::string_view relative) {
 
 namespace {
 
-std::optional<std::string> firstRowText(const wmi::Connection& connection,
-                                        const wchar_t* className, const wchar_t* property) {
+std::optional<std::string> firstRowText(const wmi::Connection& connection, const wchar_t* className,
+                                        const wchar_t* property) {
     std::optional<std::string> value;
     connection.query(className, [&](const wmi::Row& row) {
         value = row.text(property);
