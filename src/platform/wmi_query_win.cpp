@@ -175,7 +175,7 @@ bool Connection::query(const std::wstring& what, const std::function<bool(const 
         ULONG returned = 0;
         const HRESULT next = rows->Next(kRowWaitMs, 1, object.out(), &returned);
         if (next == WBEM_S_TIMEDOUT)
-            return failed(WBEM_E_TIMED_OUT);
+            return failed(static_cast<HRESULT>(static_cast<unsigned long>(WBEM_E_TIMED_OUT)));
         if (FAILED(next) || returned == 0)
             break;
         if (!visit(Row(object.get())))

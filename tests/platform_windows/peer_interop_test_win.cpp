@@ -256,7 +256,7 @@ TEST_F(RegistryTypes, EveryTypeIsReadAsTheTextItsDataHoldsWithinTheBuffer) {
     const Case cases[] = {
         {"String", REG_SZ, wide(L"1", 2), true, "1"},
         {"Expandable", REG_EXPAND_SZ, wide(L"%TEMP%", 7), true, "%TEMP%"},  // not expanded
-        {"Multi", REG_MULTI_SZ, wide(L"1\0two\0", 8), true, "1"},
+        {"Multi", REG_MULTI_SZ, wide(L"1\0two\0", 7), true, "1"},
         {"BinaryText", REG_BINARY, wide(L"1", 1), true, "1"},
         {"OddBytes", REG_BINARY, bytes(oddBytes, sizeof oddBytes), true, "1"},
         {"Character", REG_DWORD, bytes(&character, sizeof character), true, "1"},
