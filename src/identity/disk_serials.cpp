@@ -31,6 +31,21 @@ unsigned hex(com::HRESULT hr) {
     return static_cast<unsigned>(hr);
 }
 
+// The message of the connection step that failed (each takes the HRESULT).
+const char* connectFailureText(platform::sysinfo::Service::Step step) {
+    using Step = platform::sysinfo::Service::Step;
+    switch (step) {
+        case Step::Locator:
+            return "Failed to create IWbemLocator object. Err code = 0x%x";
+        case Step::ProxyBlanket:
+            return "Could not set proxy blanket. Error code = 0x%x";
+        case Step::Connect:
+        case Step::Connected:
+            break;
+    }
+    return "Could not connect while getting hdd serial number. Error code = 0x%x";
+}
+
 // The drive query; appends to serials. Runs with the list's lock held.
 bool queryDriveSerials(bool usb, std::vector<NativeString>& serials) {
     com::HRESULT hr = com::initialize(com::Apartment::MultiThreaded);
@@ -47,17 +62,17 @@ bool queryDriveSerials(bool usb, std::vector<NativeString>& serials) {
                      hex(hr));
         return false;
     }
-    if (!platform::sysinfo::available()) {
-        print::warnA(fileLogger(), kTag,
-                     "Could not connect while getting hdd serial number. Error code = 0x%x",
-                     hex(com::E_FAIL));
+    const platform::sysinfo::Service service;
+    if (!service.connected()) {
+        print::warnA(fileLogger(), kTag, connectFailureText(service.failedStep()),
+                     hex(service.failure()));
         return false;
     }
     std::vector<disks::DiskDrive> drives;
-    int error = 0;
-    if (!disks::listDiskDrives(drives, error)) {
+    int32_t failure = 0;
+    if (!disks::listDiskDrives(service, drives, failure)) {
         print::warnA(fileLogger(), kTag,
-                     "Query for operating system name failed. Error code = 0x%x", hex(com::E_FAIL));
+                     "Query for operating system name failed. Error code = 0x%x", hex(failure));
         return false;
     }
     bool appended = false;

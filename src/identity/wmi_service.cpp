@@ -11,33 +11,37 @@ namespace sysinfo = platform::sysinfo;
 WMIServiceObj::WMIServiceObj() {
     initializedRuntime_ = com::succeeded(com::initialize(com::Apartment::MultiThreaded));
     com::initializeSecurity();  // an earlier initialisation in the process is fine
-    connected_ = sysinfo::available();
-    if (!connected_ && initializedRuntime_) {
-        com::uninitialize();
-        initializedRuntime_ = false;
+    service_ = std::make_unique<sysinfo::Service>();
+    if (!service_->connected()) {
+        service_.reset();
+        if (initializedRuntime_) {
+            com::uninitialize();
+            initializedRuntime_ = false;
+        }
     }
 }
 
 WMIServiceObj::~WMIServiceObj() {
+    service_.reset();  // before the runtime it was made in
     if (initializedRuntime_)
         com::uninitialize();
 }
 
 std::optional<std::string> WMIServiceObj::baseBoardSerial() const {
-    return connected_ ? sysinfo::baseBoardSerial() : std::nullopt;
+    return service_ ? service_->baseBoardSerial() : std::nullopt;
 }
 
 std::optional<std::string> WMIServiceObj::biosSerial() const {
-    return connected_ ? sysinfo::biosSerial() : std::nullopt;
+    return service_ ? service_->biosSerial() : std::nullopt;
 }
 
 std::optional<std::string> WMIServiceObj::processorName() const {
-    return connected_ ? sysinfo::processorName() : std::nullopt;
+    return service_ ? service_->processorName() : std::nullopt;
 }
 
 bool WMIServiceObj::networkAdapters(const std::vector<platform::pci::PciDevice>& pciDevices,
                                     std::vector<platform::net::AdapterRow>& rows) const {
-    return connected_ && platform::net::adapterList(pciDevices, rows);
+    return service_ && platform::net::adapterList(*service_, pciDevices, rows);
 }
 
 }  // namespace q7::identity

@@ -16,7 +16,8 @@
 
 namespace q7::log {
 
-// The print lock's name: serialises the print family across processes.
+// The print lock's name: a semaphore of count 1 that serialises the print family across
+// processes, ours and the peers that create it under the same name.
 inline constexpr char kPrintLockName[] = "Local\\{5071F542-DF26-4e46-810E-74570ED35255}";
 inline constexpr int kPrintLockWaitMs = 1000;
 
@@ -55,7 +56,8 @@ class Logger : public vantu::Logger {
     std::unique_ptr<vantu::LogTargetDefault> defaultTarget_;
     std::mutex targetLock_;
     bool targetAdded_ = false;  // the target is in the registry; guarded by targetLock_
-    q7::platform::NamedLock printLock_{q7::log::kPrintLockName};
+    q7::platform::NamedLock printLock_{q7::log::kPrintLockName,
+                                       q7::platform::NamedLock::Kind::Semaphore};
     std::atomic<bool> enabled_[kLevels] = {};
 };
 

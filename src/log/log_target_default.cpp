@@ -277,7 +277,7 @@ bool LogTargetDefault::archive(fs::File& log) {
                          false)) {
             return true;
         }
-        if (fs::lastError() != EEXIST)
+        if (fs::lastCause() != EEXIST)
             break;
     }
     fs::removeFile(working);

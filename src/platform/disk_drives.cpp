@@ -154,4 +154,13 @@ bool listDiskDrives(std::vector<DiskDrive>& out, int& error) {
     return true;
 }
 
+bool listDiskDrives(const sysinfo::Service& service, std::vector<DiskDrive>& out,
+                    int32_t& failure) {
+    int error = 0;
+    if (service.connected() && listDiskDrives(out, error))
+        return true;
+    failure = static_cast<int32_t>(0x80004005u);  // E_FAIL: the stand-in has no finer code
+    return false;
+}
+
 }  // namespace q7::platform::disks

@@ -11,8 +11,11 @@
 // whole up to its first NUL byte. No blank is trimmed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/system_info.h"
 
 namespace q7::platform::disks {
 
@@ -23,10 +26,14 @@ struct DiskDrive {
     bool usb = false;
     Serial serialState = Serial::Null;  // Null: the drive reports no serial
     std::string serial;                 // exactly as read, one trailing line feed removed
-    int serialError = 0;                // errno when the read failed
+    int serialError = 0;  // the failed read's code: errno here, the system's on Windows
 };
 
 // False with error = errno when the block device folder cannot be read.
 bool listDiskDrives(std::vector<DiskDrive>& out, int& error);
+// The list over a management service connection the caller holds. False when it is not
+// connected or the query fails, with failure = the query's code (an HRESULT; the stand-in
+// reports E_FAIL).
+bool listDiskDrives(const sysinfo::Service& service, std::vector<DiskDrive>& out, int32_t& failure);
 
 }  // namespace q7::platform::disks

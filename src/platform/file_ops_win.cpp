@@ -53,16 +53,13 @@ bool openRegular(const std::string& path, bool follow, Handle& h) {
         return win::fail();
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info)) {
-        errno = EINVAL;
-        return false;
+        return win::refuse(EINVAL);
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        errno = ELOOP;
-        return false;
+        return win::refuse(ELOOP);
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        errno = EISDIR;
-        return false;
+        return win::refuse(EISDIR);
     }
     return true;
 }
@@ -186,8 +183,7 @@ bool writeFileAtomically(const std::string& path, std::string_view data) {
     if (win::attributesOf(win::widen(path), attributes) &&
         (attributes &
          (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        errno = EACCES;
-        return false;
+        return win::refuse(EACCES);
     }
     const std::string folder = parentPath(path);
     const std::string base =
@@ -209,9 +205,8 @@ bool writeFileAtomically(const std::string& path, std::string_view data) {
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
                 win::fail());
     if (!ok) {
-        const int saved = errno;
+        const win::ErrorKeeper keep;
         ::DeleteFileW(tmp.c_str());
-        errno = saved;
     }
     return ok;
 }

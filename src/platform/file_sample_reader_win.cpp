@@ -20,8 +20,7 @@ bool FileSampleReader::open(const std::string& path) {
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        errno = EINVAL;
-        return false;
+        return win::refuse(EINVAL);
     }
     if (fd_ >= 0)
         ::CloseHandle(win::intToHandle(fd_));
@@ -31,15 +30,17 @@ bool FileSampleReader::open(const std::string& path) {
 
 bool FileSampleReader::size(uint64_t& out) const {
     LARGE_INTEGER size;
-    if (fd_ < 0 || !::GetFileSizeEx(win::intToHandle(fd_), &size))
-        return false;
+    if (fd_ < 0)
+        return win::refuse(EBADF);
+    if (!::GetFileSizeEx(win::intToHandle(fd_), &size))
+        return win::fail();
     out = static_cast<uint64_t>(size.QuadPart);
     return true;
 }
 
 ssize_t FileSampleReader::readAt(uint64_t offset, void* buffer, size_t length) const {
     if (fd_ < 0) {
-        errno = EBADF;
+        win::refuse(EBADF);
         return -1;
     }
     size_t done = 0;

@@ -64,10 +64,8 @@ bool File::open(const std::string& path, Access access, bool privateFile) {
         refusal = ELOOP;
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         refusal = EINVAL;
-    if (refusal != 0) {
-        errno = refusal;
-        return false;
-    }
+    if (refusal != 0)
+        return win::refuse(refusal);
     fd_ = win::handleToInt(h.release());
     return true;
 }
@@ -84,7 +82,7 @@ bool File::createNew(const std::string& path, Access access) {
 
 ssize_t File::read(void* buffer, size_t size) {
     if (fd_ < 0) {
-        errno = EBADF;
+        win::refuse(EBADF);
         return -1;
     }
     DWORD n = 0;
@@ -98,7 +96,7 @@ ssize_t File::read(void* buffer, size_t size) {
 
 ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
     if (fd_ < 0) {
-        errno = EBADF;
+        win::refuse(EBADF);
         return -1;
     }
     // A read at an offset moves a synchronous handle's position: it is put back.
@@ -126,7 +124,7 @@ ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
 
 ssize_t File::write(const void* data, size_t size) {
     if (fd_ < 0) {
-        errno = EBADF;
+        win::refuse(EBADF);
         return -1;
     }
     DWORD n = 0;
@@ -140,8 +138,10 @@ ssize_t File::write(const void* data, size_t size) {
 
 bool File::size(uint64_t& out) const {
     LARGE_INTEGER size;
-    if (fd_ < 0 || !::GetFileSizeEx(handleOf(fd_), &size))
-        return false;
+    if (fd_ < 0)
+        return win::refuse(EBADF);
+    if (!::GetFileSizeEx(handleOf(fd_), &size))
+        return win::fail();
     out = static_cast<uint64_t>(size.QuadPart);
     return true;
 }
@@ -167,9 +167,8 @@ bool File::sync() {
 
 void File::close() {
     if (fd_ >= 0) {
-        const int saved = errno;
+        const win::ErrorKeeper keep;
         ::CloseHandle(handleOf(fd_));
-        errno = saved;
         fd_ = -1;
     }
 }

@@ -46,8 +46,9 @@ bool knownFolder(const KNOWNFOLDERID& id, std::wstring& out) {
 
 bool legacyFolder(int csidl, std::wstring& out) {
     wchar_t path[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_DEFAULT, path)))
-        return false;
+    const HRESULT hr = ::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_DEFAULT, path);
+    if (FAILED(hr))
+        return win::fail(static_cast<DWORD>(hr));  // the code a message reports
     out = path;
     return true;
 }

@@ -33,7 +33,7 @@ int openLockFile(const std::string& path) {
 
 }  // namespace
 
-NamedLock::NamedLock(std::string name) : name_(std::move(name)) {}
+NamedLock::NamedLock(std::string name, Kind kind) : name_(std::move(name)), kind_(kind) {}
 
 NamedLock::~NamedLock() {
     if (fd_ >= 0)

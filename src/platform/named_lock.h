@@ -4,7 +4,9 @@
 // kernel drops a flock when its holder dies, so an abandoned lock never blocks anybody.
 // One lock file per name, so the system keeps as many as it has names (two). A lock file
 // is opened without following a link or blocking, and only a regular file of the user
-// serves; anything else at the name makes the lock fail.
+// serves; anything else at the name makes the lock fail. The kind names the system object
+// that other processes share under the name on Windows (a semaphore of count 1, or a
+// mutex); both kinds are the same lock file here.
 #pragma once
 
 #include <chrono>
@@ -18,7 +20,9 @@ namespace q7::platform {
 
 class NamedLock {
   public:
-    explicit NamedLock(std::string name);
+    enum class Kind { Mutex, Semaphore };
+
+    explicit NamedLock(std::string name, Kind kind = Kind::Mutex);
     ~NamedLock();
     NamedLock(const NamedLock&) = delete;
     NamedLock& operator=(const NamedLock&) = delete;
@@ -45,6 +49,7 @@ class NamedLock {
     bool ensureOpen();
 
     std::string name_;
+    Kind kind_;
     std::mutex gate_;
     std::condition_variable turn_;
     bool inside_ = false;

@@ -2,6 +2,7 @@
 // come, first served) and the lock file name.
 #include <algorithm>
 
+#include "platform/last_error.h"
 #include "platform/named_lock.h"
 #include "platform/temp_folder.h"
 
@@ -68,7 +69,9 @@ bool NamedLock::lock() {
         return false;
     if (lockFile({}, false))
         return true;
+    const SavedError failure = saveLastError();  // the failed call's, not the gate's
     leave();
+    restoreLastError(failure);
     return false;
 }
 
@@ -78,7 +81,9 @@ bool NamedLock::tryLockFor(std::chrono::milliseconds timeout) {
         return false;
     if (lockFile(deadline, true))
         return true;
+    const SavedError failure = saveLastError();  // the failed call's, not the gate's
     leave();
+    restoreLastError(failure);
     return false;
 }
 

@@ -1,11 +1,10 @@
-// Windows form of the named lock: a named mutex in the session's namespace ("Local\" and
-// the name, unless the name carries a namespace of its own). The system hands a mutex
-// whose holder died to the next waiter as abandoned: it is taken as acquired, so an
-// abandoned lock never blocks anybody, as the Linux lock file's flock never does. A mutex
-// rather than a semaphore for both of the system's locks for that reason: a semaphore
-// held by a dead process would stay taken.
-#include <cerrno>
-
+// Windows form of the named lock: a named semaphore (count 1, maximum 1) or a named mutex in
+// the session's namespace ("Local\" and the name, unless the name carries a namespace of its
+// own), the kind other processes create under the same name. An object that another user's
+// process created with less access for us is opened with just the rights to wait on it and
+// let it go. A mutex whose holder died is handed to the next waiter as abandoned and taken
+// as acquired; a semaphore has no owner, so one that a dead holder kept stays taken and
+// bounded waits on it run out.
 #include "platform/named_lock.h"
 #include "platform/windows_support.h"
 
@@ -22,9 +21,19 @@ std::wstring objectName(const std::string& name) {
     return L"Local\\" + wide;
 }
 
+HANDLE openObject(NamedLock::Kind kind, const std::wstring& name) {
+    const bool semaphore = kind == NamedLock::Kind::Semaphore;
+    HANDLE h = semaphore ? ::CreateSemaphoreW(nullptr, 1, 1, name.c_str())
+                         : ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (h || ::GetLastError() != ERROR_ACCESS_DENIED)
+        return h;
+    return semaphore ? ::OpenSemaphoreW(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, FALSE, name.c_str())
+                     : ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
+}
+
 }  // namespace
 
-NamedLock::NamedLock(std::string name) : name_(std::move(name)) {}
+NamedLock::NamedLock(std::string name, Kind kind) : name_(std::move(name)), kind_(kind) {}
 
 NamedLock::~NamedLock() {
     if (fd_ >= 0)
@@ -34,7 +43,7 @@ NamedLock::~NamedLock() {
 bool NamedLock::ensureOpen() {
     if (fd_ >= 0)
         return true;
-    HANDLE h = ::CreateMutexW(nullptr, FALSE, objectName(name_).c_str());
+    HANDLE h = openObject(kind_, objectName(name_));
     if (!h)
         return win::fail();
     fd_ = win::handleToInt(h);
@@ -55,16 +64,20 @@ bool NamedLock::lockFile(Deadline deadline, bool bounded) {
         case WAIT_ABANDONED:
             return true;
         case WAIT_TIMEOUT:
-            errno = ETIMEDOUT;
-            return false;
+            return win::fail(WAIT_TIMEOUT);
         default:
             return win::fail();
     }
 }
 
 void NamedLock::unlock() {
-    if (fd_ >= 0)
-        ::ReleaseMutex(win::intToHandle(fd_));
+    if (fd_ >= 0) {
+        const HANDLE h = win::intToHandle(fd_);
+        if (kind_ == Kind::Semaphore)
+            ::ReleaseSemaphore(h, 1, nullptr);
+        else
+            ::ReleaseMutex(h);
+    }
     leave();
 }
 

@@ -236,4 +236,9 @@ bool adapterList(const std::vector<pci::PciDevice>& pciDevices, std::vector<Adap
     return true;
 }
 
+bool adapterList(const sysinfo::Service& service, const std::vector<pci::PciDevice>& pciDevices,
+                 std::vector<AdapterRow>& rows) {
+    return service.connected() && adapterList(pciDevices, rows);
+}
+
 }  // namespace q7::platform::net

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/pci_devices.h"
+#include "platform/system_info.h"
 
 namespace q7::platform::net {
 
@@ -39,5 +40,9 @@ struct AdapterRow {
 // False when the interface folder cannot be read.
 bool interfaceTable(const std::vector<pci::PciDevice>& pciDevices, std::vector<InterfaceRow>& rows);
 bool adapterList(const std::vector<pci::PciDevice>& pciDevices, std::vector<AdapterRow>& rows);
+// The adapter list over a management service connection the caller holds; false when it
+// is not connected.
+bool adapterList(const sysinfo::Service& service, const std::vector<pci::PciDevice>& pciDevices,
+                 std::vector<AdapterRow>& rows);
 
 }  // namespace q7::platform::net

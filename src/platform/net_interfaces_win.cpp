@@ -79,10 +79,14 @@ bool interfaceTable(const std::vector<pci::PciDevice>&, std::vector<InterfaceRow
     return true;
 }
 
-bool adapterList(const std::vector<pci::PciDevice>&, std::vector<AdapterRow>& rows) {
+bool adapterList(const std::vector<pci::PciDevice>& pciDevices, std::vector<AdapterRow>& rows) {
+    return adapterList(sysinfo::Service(), pciDevices, rows);
+}
+
+bool adapterList(const sysinfo::Service& service, const std::vector<pci::PciDevice>&,
+                 std::vector<AdapterRow>& rows) {
     rows.clear();
-    const wmi::Connection connection;
-    return connection.query(L"Win32_NetworkAdapter", [&](const wmi::Row& r) {
+    return service.native().connection.query(L"Win32_NetworkAdapter", [&](const wmi::Row& r) {
         AdapterRow row;
         row.description = r.text(L"Description").value_or("");
         row.pnpDeviceId = r.text(L"PNPDeviceID").value_or("");

@@ -64,6 +64,46 @@ bool available() {
     return DirHandle(::opendir(underRoot("sys/class").c_str())) != nullptr;
 }
 
+struct Service::Native {
+    bool available = false;
+};
+
+namespace {
+
+constexpr int32_t kFailed = static_cast<int32_t>(0x80004005u);  // E_FAIL
+
+}  // namespace
+
+Service::Service() : native_(std::make_unique<Native>()) {
+    native_->available = available();
+}
+
+Service::~Service() = default;
+
+bool Service::connected() const {
+    return native_->available;
+}
+
+Service::Step Service::failedStep() const {
+    return connected() ? Step::Connected : Step::Connect;
+}
+
+int32_t Service::failure() const {
+    return connected() ? 0 : kFailed;
+}
+
+std::optional<std::string> Service::baseBoardSerial() const {
+    return connected() ? sysinfo::baseBoardSerial() : std::nullopt;
+}
+
+std::optional<std::string> Service::biosSerial() const {
+    return connected() ? sysinfo::biosSerial() : std::nullopt;
+}
+
+std::optional<std::string> Service::processorName() const {
+    return connected() ? sysinfo::processorName() : std::nullopt;
+}
+
 std::optional<std::string> baseBoardSerial() {
     return readFact("sys/class/dmi/id/board_serial");
 }

@@ -1,5 +1,6 @@
 // Windows form of the machine facts: the management service's Win32_BaseBoard, Win32_BIOS
-// and Win32_Processor, first row each. There is no system root: the Linux fixture tree
+// and Win32_Processor, first row each, read over one connection that a Service holds (the
+// free functions make one each). There is no system root: the Linux fixture tree
 // has no meaning here, so root() is empty and the live system is always read.
 #include <algorithm>
 #include <cerrno>
@@ -23,8 +24,8 @@ std::string underRoot(std::string_view relative) {
 
 namespace {
 
-std::optional<std::string> firstRowText(const wchar_t* className, const wchar_t* property) {
-    const wmi::Connection connection;
+std::optional<std::string> firstRowText(const wmi::Connection& connection, const wchar_t* className,
+                                        const wchar_t* property) {
     std::optional<std::string> value;
     connection.query(className, [&](const wmi::Row& row) {
         value = row.text(property);
@@ -35,18 +36,44 @@ std::optional<std::string> firstRowText(const wchar_t* className, const wchar_t*
 
 }  // namespace
 
+Service::Service() : native_(std::make_unique<Native>()) {}
+
+Service::~Service() = default;
+
+bool Service::connected() const {
+    return native_->connection.connected();
+}
+
+Service::Step Service::failedStep() const {
+    return native_->connection.failedStep();
+}
+
+int32_t Service::failure() const {
+    return native_->connection.failure();
+}
+
+std::optional<std::string> Service::baseBoardSerial() const {
+    return firstRowText(native_->connection, L"Win32_BaseBoard", L"SerialNumber");
+}
+std::optional<std::string> Service::biosSerial() const {
+    return firstRowText(native_->connection, L"Win32_BIOS", L"SerialNumber");
+}
+std::optional<std::string> Service::processorName() const {
+    return firstRowText(native_->connection, L"Win32_Processor", L"Name");
+}
+
 bool available() {
-    return wmi::Connection().connected();
+    return Service().connected();
 }
 
 std::optional<std::string> baseBoardSerial() {
-    return firstRowText(L"Win32_BaseBoard", L"SerialNumber");
+    return Service().baseBoardSerial();
 }
 std::optional<std::string> biosSerial() {
-    return firstRowText(L"Win32_BIOS", L"SerialNumber");
+    return Service().biosSerial();
 }
 std::optional<std::string> processorName() {
-    return firstRowText(L"Win32_Processor", L"Name");
+    return Service().processorName();
 }
 
 bool readSystemFile(const std::string& path, std::string& out, int& error) {

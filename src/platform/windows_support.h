@@ -1,7 +1,8 @@
 // Shared by the Windows forms of the platform services (only *_win.cpp files include it):
-// UTF-8 paths to and from the UTF-16 the system calls take, the errno value that stands
-// for a Windows error code (callers read failures as errno values on both targets), and
-// a handle closed at scope exit. Paths handed back use "/" as the separator, the form the
+// UTF-8 paths to and from the UTF-16 the system calls take, a failure's two forms (the
+// system's own code, left as the thread's last error for messages, and the errno value
+// that stands for it, which callers decide on as on every target), and a handle closed at
+// scope exit. Paths handed back use "/" as the separator, the form the
 // rest of the system composes paths in; the system calls accept it as they accept "\".
 #pragma once
 
@@ -23,8 +24,26 @@ std::string portablePath(std::wstring_view path);
 std::wstring nativePath(std::string_view path);
 
 int errnoFor(DWORD code);
-// Sets errno from the Windows error code (the thread's last error by default); false.
+// The system code that stands for an errno value of our own refusals.
+DWORD codeFor(int errnoValue);
+// Sets the thread's last error to code (its current one by default) and errno from it; false.
 bool fail(DWORD code = ::GetLastError());
+// A refusal of our own: errno = errnoValue and the last error the code that stands for it;
+// false.
+bool refuse(int errnoValue);
+
+// Keeps the thread's last error and errno across clean-up calls after a failure.
+class ErrorKeeper {
+  public:
+    ErrorKeeper();
+    ~ErrorKeeper();
+    ErrorKeeper(const ErrorKeeper&) = delete;
+    ErrorKeeper& operator=(const ErrorKeeper&) = delete;
+
+  private:
+    DWORD code_;
+    int cause_;
+};
 
 // The attributes of what stands at path, never following a link there; false (errno set)
 // when nothing can be read.
@@ -34,7 +53,8 @@ bool attributesOf(const std::wstring& path, DWORD& out);
 // most waitMs (0: not at all). The system drops a lock when its holder dies. The wait polls;
 // so that a holder that locks again at once cannot starve a poller, pollers mark themselves
 // with a shared lock on the second byte, and unlockFirstByte waits a little for a marked
-// poller to take its turn. False with errno EWOULDBLOCK when the wait ran out.
+// poller to take its turn. False with errno EWOULDBLOCK (last error ERROR_LOCK_VIOLATION)
+// when the wait ran out.
 bool lockFirstByte(HANDLE file, DWORD flags, DWORD waitMs);
 void unlockFirstByte(HANDLE file);
 

@@ -100,9 +100,56 @@ int errnoFor(DWORD code) {
     }
 }
 
+DWORD codeFor(int errnoValue) {
+    switch (errnoValue) {
+        case 0:
+            return ERROR_SUCCESS;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        case ELOOP:
+            return ERROR_CANT_RESOLVE_FILENAME;
+        case ENOSYS:
+            return ERROR_NOT_SUPPORTED;
+        case EWOULDBLOCK:
+            return ERROR_LOCK_VIOLATION;
+        case ETIMEDOUT:
+            return WAIT_TIMEOUT;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case ENOSPC:
+            return ERROR_DISK_FULL;
+        default:
+            return ERROR_GEN_FAILURE;
+    }
+}
+
 bool fail(DWORD code) {
     errno = errnoFor(code);
+    ::SetLastError(code);
     return false;
+}
+
+bool refuse(int errnoValue) {
+    ::SetLastError(codeFor(errnoValue));
+    errno = errnoValue;
+    return false;
+}
+
+ErrorKeeper::ErrorKeeper() : code_(::GetLastError()), cause_(errno) {}
+
+ErrorKeeper::~ErrorKeeper() {
+    ::SetLastError(code_);
+    errno = cause_;
 }
 
 bool attributesOf(const std::wstring& path, DWORD& out) {
@@ -155,8 +202,7 @@ bool lockFirstByte(HANDLE file, DWORD flags, DWORD waitMs) {
     }
     if (marked)
         unlockByte(file, 1);
-    errno = EWOULDBLOCK;
-    return false;
+    return refuse(EWOULDBLOCK);
 }
 
 void unlockFirstByte(HANDLE file) {

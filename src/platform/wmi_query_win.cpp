@@ -1,5 +1,7 @@
 #include "platform/wmi_query.h"
 
+#include <atomic>
+
 #include <objbase.h>
 #include <oleauto.h>
 #include <wbemcli.h>
@@ -54,13 +56,19 @@ struct Value {
 // query this much, never a blocked host thread.
 constexpr LONG kRowWaitMs = 10000;
 
+std::atomic<uint64_t> gConnections{0};
+
+int32_t code(HRESULT hr) {
+    return static_cast<int32_t>(hr);
+}
+
 }  // namespace
 
-std::optional<std::string> Row::text(const wchar_t* name, bool* ok) const {
+std::optional<std::string> Row::text(const wchar_t* name, int32_t* failure) const {
     Value value;
     const HRESULT hr = object_->Get(name, 0, &value.v, nullptr, nullptr);
-    if (ok)
-        *ok = SUCCEEDED(hr);
+    if (failure)
+        *failure = SUCCEEDED(hr) ? 0 : code(hr);
     if (FAILED(hr) || value.v.vt != VT_BSTR || !value.v.bstrVal)
         return std::nullopt;
     return win::narrow(std::wstring_view(value.v.bstrVal, ::SysStringLen(value.v.bstrVal)));
@@ -93,27 +101,35 @@ std::optional<int64_t> Row::number(const wchar_t* name) const {
 }
 
 Connection::Connection() {
+    gConnections.fetch_add(1, std::memory_order_relaxed);
     initializedRuntime_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     // Once per process; a later call is refused as too late, which is fine.
     ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
                            RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
     IWbemServices* services = nullptr;
-    if (SUCCEEDED(::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IWbemLocator, reinterpret_cast<void**>(&locator_)))) {
+    HRESULT hr = ::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IWbemLocator, reinterpret_cast<void**>(&locator_));
+    failedStep_ = Step::Locator;
+    if (SUCCEEDED(hr)) {
         const Text ns(L"ROOT\\CIMV2");
         // The longest wait for the connection is the service's own bound (two minutes).
-        if (SUCCEEDED(locator_->ConnectServer(ns.get(), nullptr, nullptr, nullptr,
-                                              WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr,
-                                              &services))) {
-            if (SUCCEEDED(::CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE,
-                                              nullptr, RPC_C_AUTHN_LEVEL_CALL,
-                                              RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE))) {
+        hr = locator_->ConnectServer(ns.get(), nullptr, nullptr, nullptr,
+                                     WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr, &services);
+        failedStep_ = Step::Connect;
+        if (SUCCEEDED(hr)) {
+            hr = ::CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
+                                     RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
+                                     EOAC_NONE);
+            failedStep_ = Step::ProxyBlanket;
+            if (SUCCEEDED(hr)) {
                 services_ = services;
+                failedStep_ = Step::Connected;
                 return;
             }
             services->Release();
         }
     }
+    failure_ = code(hr);
     if (locator_) {
         locator_->Release();
         locator_ = nullptr;
@@ -133,24 +149,34 @@ Connection::~Connection() {
         ::CoUninitialize();
 }
 
-bool Connection::query(const std::wstring& what,
-                       const std::function<bool(const Row&)>& visit) const {
-    if (!services_)
+uint64_t Connection::connectionsMade() {
+    return gConnections.load(std::memory_order_relaxed);
+}
+
+bool Connection::query(const std::wstring& what, const std::function<bool(const Row&)>& visit,
+                       int32_t* failure) const {
+    const auto failed = [failure](HRESULT hr) {
+        if (failure)
+            *failure = code(hr);
         return false;
+    };
+    if (!services_)
+        return failed(failure_ != 0 ? failure_ : E_FAIL);
     const Text language(L"WQL");
     const Text text((L"SELECT * FROM " + what).c_str());
     Ref<IEnumWbemClassObject> rows;
-    if (FAILED(services_->ExecQuery(language.get(), text.get(),
-                                    WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-                                    rows.out())))
-        return false;
+    const HRESULT hr = services_->ExecQuery(language.get(), text.get(),
+                                            WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
+                                            nullptr, rows.out());
+    if (FAILED(hr))
+        return failed(hr);
     for (;;) {
         Ref<IWbemClassObject> object;
         ULONG returned = 0;
-        const HRESULT hr = rows->Next(kRowWaitMs, 1, object.out(), &returned);
-        if (hr == WBEM_S_TIMEDOUT)
-            return false;
-        if (FAILED(hr) || returned == 0)
+        const HRESULT next = rows->Next(kRowWaitMs, 1, object.out(), &returned);
+        if (next == WBEM_S_TIMEDOUT)
+            return failed(static_cast<HRESULT>(static_cast<unsigned long>(WBEM_E_TIMED_OUT)));
+        if (FAILED(next) || returned == 0)
             break;
         if (!visit(Row(object.get())))
             break;

@@ -1,6 +1,7 @@
 #include "prefs/local_config_handler.h"
 
 #include "log/host_log.h"
+#include "platform/path_syntax.h"
 #include "prefs/local_config_check.h"
 #include "prefs/prefs_arguments.h"
 #include "util/file_utils.h"
@@ -50,7 +51,8 @@ MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager&, MessageResult
     if (path.empty() || !Utilities::fileExists(path)) {
         hostlog::logWithComponent(hostlog::kTrace, kComponent, u"Q7Config is not Present");
     } else if (checkLocalConfigSignature(path)) {
-        appendEscaped(answer, path);
+        // Hosts compare the path in the system's own form.
+        appendEscaped(answer, q7::platform::hostPathText(path));
     }
     answer += u"</output>";
     result.setText(std::move(answer));

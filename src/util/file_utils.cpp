@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/known_folders.h"
 #include "platform/last_error.h"
+#include "platform/path_syntax.h"
 #include "util/text_conversions.h"
 #include "util/utf.h"
 #include "util/well_known_folders.h"
@@ -25,24 +26,26 @@ std::string utf8(const NativeString& path) {
     return q7::utf::toUtf8(path);
 }
 
-bool accessRefused(int error) {
-    return error == EACCES || error == EPERM;
+// Decided on the errno form of the last error; messages report the system's own code.
+bool accessRefused() {
+    const int cause = fs::lastCause();
+    return cause == EACCES || cause == EPERM;
 }
 
 bool isTrailingSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
 }
 
-// A bare file name has no folder part.
+// A bare file name has no folder part (nor a drive, where paths have drives).
 bool isBareFileName(const NativeString& path) {
-    return path.find(u'/') == NativeString::npos;
+    return !fs::hasFolderPart(path);
 }
 
 }  // namespace
 
 bool createDirectoryPath(const NativeString& directoryPath) {
     if (directoryPath.empty()) {
-        fs::setLastError(ENOENT);
+        fs::setLastCause(ENOENT);
     } else if (fs::createDirectories(utf8(directoryPath))) {
         return true;
     }
@@ -66,7 +69,7 @@ bool deleteFile(const NativeString& path, bool allowClearReadOnly) {
     if (fs::removeFile(target))
         return true;
     int error = fs::lastError();
-    if (accessRefused(error) && allowClearReadOnly) {
+    if (accessRefused() && allowClearReadOnly) {
         unsigned attributes = 0;
         if (fs::fileAttributes(target, attributes)) {
             if (fs::isReadOnly(target)) {
@@ -113,16 +116,19 @@ bool getRoamingAppDataPath(NativeString& out) {
 bool removeFileSpec(NativeString& path) {
     if (path.empty())
         return false;
-    const size_t slash = path.find_last_of(u'/');
-    if (slash == NativeString::npos) {
-        path.clear();
-        return true;
+    const size_t root = fs::pathRootLength(path);
+    size_t cut = root;  // a last component right after the root leaves the root
+    for (size_t i = path.size(); i > root; --i) {
+        if (fs::isPathSeparator(path[i - 1])) {
+            cut = i - 1;
+            break;
+        }
     }
-    if (slash == 0 && path.size() == 1) {
+    if (path.size() <= root) {
         errorW(fileLogger(), kTag, u"Failed to remove file spec error:%d", fs::lastError());
         return false;
     }
-    path.resize(slash == 0 ? 1 : slash);  // "/a" keeps its root
+    path.resize(cut);
     return true;
 }
 
@@ -140,7 +146,7 @@ bool utilCopySrcFileToDstFile(const NativeString& source, const NativeString& de
     };
     // Deleting the destination first would destroy a source that is the same file.
     if (fs::sameFile(from, to)) {
-        fs::setLastError(EINVAL);
+        fs::setLastCause(EINVAL);
         return copyFailed();
     }
     // The source is opened before the destination goes: one that is a link, a FIFO or a
@@ -214,7 +220,7 @@ bool createBackupFile(const std::string& path, std::string& backupPath) {
     }
     bool moved = fs::moveFile(source, backupPath, false);
     int error = moved ? 0 : fs::lastError();
-    if (!moved && accessRefused(error) && acquirePermission(q7::utf::toNative(source))) {
+    if (!moved && accessRefused() && acquirePermission(q7::utf::toNative(source))) {
         moved = fs::moveFile(source, backupPath, false);
         if (!moved)
             error = fs::lastError();

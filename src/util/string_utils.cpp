@@ -46,7 +46,7 @@ bool nativeToUTF8(const NativeString& in, std::string& out, vantu::AbstractLogge
 bool utf8ToNative(const char* in, NativeString& out) {
     if (!in) {
         // What the platform conversion answers for an absent text.
-        q7::platform::setLastError(EINVAL);
+        q7::platform::setLastCause(EINVAL);
         return finish(q7::conv::Status::Failed, nullptr, kToNative);
     }
     return finish(q7::conv::toNative(in, out), nullptr, kToNative);

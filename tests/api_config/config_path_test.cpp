@@ -18,8 +18,10 @@ class ConfigPath : public ::testing::Test {
     std::u16string ask(const std::u16string& appID) {
         return PrefsClient::send(u"GetLocalConfigXmlPath", q7prefs({{u"appID", appID}})).text;
     }
+    // The answer carries the path in the host's form ("\" on Windows).
     std::u16string expectedPath() const {
-        return std::u16string(path.begin(), path.end());  // ASCII in these tests
+        const std::string text = q7test::hostPath(path);
+        return std::u16string(text.begin(), text.end());  // ASCII in these tests
     }
     void installSigned() {
         ASSERT_TRUE(q7test::writeText(path, "<config><server>local</server></config>\n"));
@@ -105,7 +107,8 @@ TEST_F(ConfigPath, MarkupInTheFolderNameIsEscapedInTheAnswer) {
     q7test::signWith(home, odd);
     const std::u16string answer = ask(u"App");
     ::setenv("Q7_PROGRAM_FILES", home.programFiles().c_str(), 1);
-    const std::string escaped = home.root() + "/a&amp;b &lt;c&gt;/Zelbo/Zelbo Skyloom/Q7Config.xml";
+    const std::string escaped =
+        q7test::hostPath(home.root() + "/a&amp;b &lt;c&gt;/Zelbo/Zelbo Skyloom/Q7Config.xml");
     EXPECT_EQ(answer, u"<output>" + std::u16string(escaped.begin(), escaped.end()) + u"</output>");
 }
 
@@ -119,7 +122,7 @@ TEST(ConfigPathHost, PrefsHostConfigPrintsTheAnswer) {
     q7test::signWith(home, path);
     run = q7test::runPrefsHost(home, {"config", "SomeApp"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "<output>" + path + "</output>\n");
+    EXPECT_EQ(run.out, "<output>" + q7test::hostPath(path) + "</output>\n");
     run = q7test::runPrefsHost(home, {"config", "a", "b"});
     EXPECT_EQ(run.status, 2);
 }

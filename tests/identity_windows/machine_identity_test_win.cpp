@@ -13,6 +13,7 @@
 #include "platform/net_interfaces.h"
 #include "platform/pci_devices.h"
 #include "platform/system_info.h"
+#include "platform/wmi_query.h"
 
 namespace {
 
@@ -99,6 +100,45 @@ TEST(WindowsIdentity, TheUserNameIsTheAccountsName) {
     NativeString again;
     ASSERT_TRUE(q7::identity::getUserName(again));
     EXPECT_EQ(name, again);
+}
+
+}  // namespace
+
+namespace {
+
+namespace wmi = q7::platform::wmi;
+
+TEST(WindowsManagementService, OneConnectionServesAWholeSignature) {
+    std::string signature;
+    const uint64_t before = wmi::Connection::connectionsMade();
+    ASSERT_TRUE(q7::identity::GenerateMachineSignature(signature));
+    EXPECT_EQ(wmi::Connection::connectionsMade() - before, 1u);
+}
+
+TEST(WindowsManagementService, OneConnectionServesEveryFactItsHolderReads) {
+    const uint64_t before = wmi::Connection::connectionsMade();
+    const platform::sysinfo::Service service;
+    ASSERT_TRUE(service.connected());
+    EXPECT_EQ(service.failedStep(), platform::sysinfo::Service::Step::Connected);
+    service.baseBoardSerial();
+    service.biosSerial();
+    service.processorName();
+    std::vector<platform::net::AdapterRow> adapters;
+    EXPECT_TRUE(platform::net::adapterList(service, {}, adapters));
+    std::vector<platform::disks::DiskDrive> drives;
+    int32_t failure = 0;
+    EXPECT_TRUE(platform::disks::listDiskDrives(service, drives, failure)) << failure;
+    EXPECT_EQ(wmi::Connection::connectionsMade() - before, 1u);
+}
+
+TEST(WindowsManagementService, AFailedQueryKeepsTheServicesOwnCode) {
+    const platform::sysinfo::Service service;
+    ASSERT_TRUE(service.connected());
+    int32_t failure = 0;
+    EXPECT_FALSE(service.native().connection.query(
+        L"Win32_Processor WHERE", [](const wmi::Row&) { return true; }, &failure));
+    EXPECT_LT(failure, 0);
+    EXPECT_NE(static_cast<uint32_t>(failure), 0x80004005u) << std::hex << failure;
 }
 
 }  // namespace

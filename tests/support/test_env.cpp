@@ -100,6 +100,10 @@ void makeDirs(const std::string& path) {
     fs::create_directories(path);
 }
 
+std::string hostPath(std::string path) {
+    return path;
+}
+
 bool runningAsRoot() {
     return ::geteuid() == 0;
 }

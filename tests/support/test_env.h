@@ -40,6 +40,8 @@ bool writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
 bool exists(const std::string& path);
 void makeDirs(const std::string& path);
+// A path as the library hands it to a host: the system's own separators ("\" on Windows).
+std::string hostPath(std::string path);
 
 // Runs body in a forked child (same user); returns its exit status, -1 when it died
 // abnormally or could not be started.

@@ -161,6 +161,13 @@ void makeDirs(const std::string& path) {
     fs::create_directories(fs::path(wide(path)));
 }
 
+std::string hostPath(std::string path) {
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
 bool runningAsRoot() {
     return false;
 }

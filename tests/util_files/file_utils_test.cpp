@@ -271,7 +271,10 @@ TEST(FileUtilities, PathsAndFolders) {
                                                 {u"/a/b/", u"/a/b"},
                                                 {u"/a", u"/"},
                                                 {u"c.txt", u""},
-                                                {u"a/b", u"a"}};
+                                                {u"a/b", u"a"},
+                                                // A backslash or a colon is part of a name here.
+                                                {u"/q7t/a\\b.db", u"/q7t"},
+                                                {u"C:\\q7t\\a.db", u""}};
                             for (const Row& row : rows) {
                                 NativeString path = row.in;
                                 if (!Utilities::removeFileSpec(path) || path != row.out)
