@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include "platform/store_files.h"
 #include "platform/symlink_ops.h"
 #include "store/store_location.h"
+#include "store/store_set_aside.h"
 #include "util/utf.h"
 #include "util/well_known_folders.h"
 
@@ -63,10 +65,18 @@ bool inspectStore(StoreReport& report) {
     if (!storePathBelow(kWkfLocalAppData, local))
         return false;
     report.location = storeLocation(local);
+    report.setAside = vld_setAsideCopies(report.location);
     platform::EntryInfo entry;
     report.present = platform::inspectEntry(report.location, entry);
     if (!report.present) {
         report.integrity = "no store";
+        return true;
+    }
+    bool own = false;
+    if (platform::entryKind(report.location, nullptr, nullptr, &own) !=
+            platform::EntryKind::kRegular ||
+        !own) {
+        report.integrity = "not opened: not the user's own regular file";
         return true;
     }
     Database db;

@@ -1,8 +1,9 @@
 // A read-only look at the store for people and tools: where the file is (the local path,
 // or the roaming store its migration link points at), whether the user-specific identity
 // setting is on, SQLite's integrity check, and the addresses (domain, sub-domain, key) of
-// the rows of both data tables. Never a value, a seed or a key. Nothing is created,
-// migrated or repaired; the file is opened read-only.
+// the rows of both data tables, and the set-aside copies of damaged stores. Never a value, a
+// seed or a key. Nothing is created, migrated or repaired; the file is opened read-only, and
+// not at all when it is not the user's own regular file.
 #pragma once
 
 #include <string>
@@ -23,6 +24,7 @@ struct StoreReport {
     bool present = false;   // a file stands at the location
     std::string integrity;  // "ok", or what the check found (or why it could not run)
     std::vector<StoreRowAddress> rows;
+    std::vector<std::string> setAside;  // the set-aside copies of the store, newest first
 };
 
 // False only when the location cannot be had.

@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/known_folders.h"
 #include "platform/last_error.h"
+#include "platform/store_files.h"
 #include "util/text_conversions.h"
 #include "util/utf.h"
 #include "util/well_known_folders.h"
@@ -31,6 +32,17 @@ bool accessRefused(int error) {
 
 bool isTrailingSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
+}
+
+// False, with the reason logged, when the entry at path (a link itself) is another user's:
+// such a file is never deleted or moved.
+bool ownEntry(const NativeString& path) {
+    bool own = false;
+    if (fs::entryKind(utf8(path), nullptr, nullptr, &own) == fs::EntryKind::kAbsent || own)
+        return true;
+    warnW(fileLogger(), kTag, u"File '%s' belongs to another user, it is left alone", path.c_str());
+    fs::setLastError(EACCES);
+    return false;
 }
 
 // A bare file name has no folder part.
@@ -63,6 +75,11 @@ bool deleteFile(const NativeString& path, bool allowClearReadOnly) {
     if (!fileExists(path))
         return true;
     const std::string target = utf8(path);
+    if (!ownEntry(path)) {
+        errorW(fileLogger(), kTag, u"Failed to delete file: '%s' LastError:%d", path.c_str(),
+               fs::lastError());
+        return false;
+    }
     if (fs::removeFile(target))
         return true;
     int error = fs::lastError();
@@ -195,6 +212,10 @@ bool createBackupFile(const std::string& path, std::string& backupPath) {
     if (!fileExists(wide)) {
         warnW(fileLogger(), kTag, u"File does not exists to create backup");
         return true;
+    }
+    if (!ownEntry(wide)) {
+        errorW(fileLogger(), kTag, u"Failed to create Backup file :%d", fs::lastError());
+        return false;
     }
     std::string source = path;
     if (!removeDiscriminator(source)) {

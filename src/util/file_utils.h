@@ -3,7 +3,8 @@
 // the user's application-data folders, and the "_bkp" backup and its restore. Each one
 // reports by its result and writes its own lines to the file logger (tag "Utilities";
 // setFileAttributesToDefault uses "VLT"). The path separator is "/"; removeDiscriminator
-// also strips trailing backslashes. Nothing throws.
+// also strips trailing backslashes. A file of another user is never deleted or moved (the
+// operation fails with EACCES as its last error). Nothing throws.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // store: what a person may see of the secure store without opening any value: its
 // location, whether the user-specific identity setting is on, SQLite's integrity check and
-// the addresses (domain | sub-domain | key) of the rows of both tables. Read-only.
+// the addresses (domain | sub-domain | key) of the rows of both tables, and the set-aside
+// copies of damaged stores. Read-only.
 #include <iostream>
 #include <string>
 
@@ -26,6 +27,10 @@ VerbStatus runStore(Session& session, const std::vector<std::string>&) {
     for (const q7::store::StoreRowAddress& row : report.rows)
         session.print("  " + row.table + ": " + row.domain + " | " + row.subDomain + " | " +
                       row.key);
+    // Only a store that was ever set aside has this part.
+    if (!report.setAside.empty())
+        session.print("set aside: " + std::to_string(report.setAside.size()));
+    for (const std::string& copy : report.setAside) session.print("  " + copy);
     if (report.present && report.integrity != "ok")
         session.noteFailure();
     return VerbStatus::Done;
@@ -33,8 +38,9 @@ VerbStatus runStore(Session& session, const std::vector<std::string>&) {
 
 const VerbRegistration kStore{
     {"store", "store",
-     "Shows the secure store: location, identity setting, integrity, row addresses (no values).", 0,
-     0, runStore}};
+     "Shows the secure store: location, identity setting, integrity, row addresses (no values), "
+     "set-aside copies.",
+     0, 0, runStore}};
 
 }  // namespace
 }  // namespace prefshost
