@@ -161,7 +161,10 @@ bool utilCopySrcFileToDstFile(const NativeString& source, const NativeString& de
         return copyFailed();
     }
     // The source is opened before the destination goes: one that is a link, a FIFO or a
-    // device is refused without waiting and without costing the destination.
+    // device is refused without waiting and without costing the destination, and so is
+    // another user's file, which is never read.
+    if (!ownEntry(source))
+        return copyFailed();
     fs::File in;
     if (!in.open(from, fs::File::Access::Read, false))
         return copyFailed();

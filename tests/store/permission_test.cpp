@@ -220,8 +220,8 @@ TEST_F(OtherUsersFiles, TheStoreFolderMustBeTheUsersOwnAndPrivate) {
     }
 }
 
-// The roaming move's backup name: root's file at vlt.db_bkp is neither replaced nor
-// removed, and the local store stays where it is.
+// The roaming move's backup name: root's file at vlt.db_bkp is neither replaced, removed
+// nor read, and the local store stays where it is.
 TEST_F(OtherUsersFiles, RootsFileAtTheBackupNameStays) {
     q7test::makeDirs(folder());
     ASSERT_TRUE(writeBytes(store(), "the user's store"));
@@ -236,7 +236,11 @@ TEST_F(OtherUsersFiles, RootsFileAtTheBackupNameStays) {
             return 1;
         if (Utilities::deleteFile(q7::utf::toNative(local + "_bkp"), true))
             return 2;
-        return 0;
+        // Nor is it read as the source of a copy.
+        if (Utilities::utilCopySrcFileToDstFile(q7::utf::toNative(local + "_bkp"),
+                                                q7::utf::toNative(local + ".copy")))
+            return 3;
+        return q7test::exists(local + ".copy") ? 4 : 0;
     });
     EXPECT_EQ(answer, 0);
     expectSame(before, store() + "_bkp");
