@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,10 +28,12 @@ int closeKeepingErrno(int fd) {
 
 }  // namespace
 
-EntryKind entryKind(const std::string& path, unsigned* mode, unsigned long long* size) {
+EntryKind entryKind(const std::string& path, unsigned* mode, unsigned long long* size, bool* own) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? EntryKind::kAbsent : EntryKind::kUnknown;
+    if (own)
+        *own = st.st_uid == ::geteuid();
     if (mode)
         *mode = st.st_mode & 07777;
     if (size)
@@ -92,8 +95,24 @@ bool renameReplacing(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: the callers hold the lock of every writer of these
+    // names, so a free name stays free until the rename.
+    if (entryKind(to) != EntryKind::kAbsent) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool removeEntry(const std::string& path) {
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    return errno == EISDIR && (::rmdir(path.c_str()) == 0 || errno == ENOENT);
 }
 
 void syncFolder(const std::string& folder) {
@@ -115,10 +134,10 @@ bool StoreLock::openLockFile(const std::string& path) {
         fd_ = closeKeepingErrno(fd_);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd_);
         fd_ = -1;
-        errno = EINVAL;
+        errno = S_ISREG(st.st_mode) ? EACCES : EINVAL;
         return false;
     }
     return true;

@@ -1,24 +1,73 @@
 // Windows form of the store's file primitives. An entry's "mode" is 0600, or 0400 when it
 // carries the read-only attribute: the user's access comes from the inherited access
-// list, so there are no group or other bits to narrow. StoreLock locks a byte of the lock
-// file with LockFileEx (shared or exclusive, a bounded wait), which the system drops when a
-// holder dies.
+// list, so there are no group or other bits to narrow. An entry is the user's own when its
+// owner is the process's user, or the default owner the process gives what it creates (an
+// elevated process makes its files the Administrators group's). StoreLock locks a byte of
+// the lock file with LockFileEx (shared or exclusive, a bounded wait), which the system
+// drops when a holder dies.
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "platform/store_files.h"
 #include "platform/symlink_ops.h"
 #include "platform/windows_support.h"
 
-namespace q7::platform {
+#include <aclapi.h>
 
-EntryKind entryKind(const std::string& path, unsigned* mode, unsigned long long* size) {
+namespace q7::platform {
+namespace {
+
+// The token's SID of one class (TokenUser or TokenOwner) equals sid.
+bool tokenSidIs(HANDLE token, TOKEN_INFORMATION_CLASS kind, PSID sid) {
+    DWORD needed = 0;
+    ::GetTokenInformation(token, kind, nullptr, 0, &needed);
+    if (needed == 0)
+        return false;
+    std::vector<unsigned char> buffer(needed);
+    if (!::GetTokenInformation(token, kind, buffer.data(), needed, &needed))
+        return false;
+    const PSID mine = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                        : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+    return ::EqualSid(mine, sid) != FALSE;
+}
+
+bool ownedByProcessUser(HANDLE file) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD rc = ::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                       nullptr, nullptr, nullptr, &descriptor);
+    if (rc != ERROR_SUCCESS)
+        return win::fail(rc);
+    HANDLE token = nullptr;
+    bool own = false;
+    if (owner != nullptr && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        own = tokenSidIs(token, TokenUser, owner) || tokenSidIs(token, TokenOwner, owner);
+        ::CloseHandle(token);
+    }
+    ::LocalFree(descriptor);
+    return own || (errno = EACCES, false);
+}
+
+// The entry itself, never a link's target.
+bool entryOwnedByProcessUser(const std::wstring& path) {
+    win::Handle h(::CreateFileW(path.c_str(), READ_CONTROL, win::kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr));
+    return (h.valid() || win::fail()) && ownedByProcessUser(h.get());
+}
+
+}  // namespace
+
+EntryKind entryKind(const std::string& path, unsigned* mode, unsigned long long* size, bool* own) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(win::widen(path).c_str(), GetFileExInfoStandard, &data)) {
         win::fail();
         return errno == ENOENT ? EntryKind::kAbsent : EntryKind::kUnknown;
     }
     const DWORD attributes = data.dwFileAttributes;
+    if (own)
+        *own = entryOwnedByProcessUser(win::widen(path));
     if (mode)
         *mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600;
     if (size)
@@ -67,6 +116,13 @@ bool renameReplacing(const std::string& from, const std::string& to) {
            win::fail();
 }
 
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING a move never replaces what stands at to.
+    return ::MoveFileExW(win::widen(from).c_str(), win::widen(to).c_str(),
+                         MOVEFILE_WRITE_THROUGH) ||
+           win::fail();
+}
+
 bool userMayReadAndWrite(const std::string& path) {
     // The access list decides: an open for reading and writing tells (the entry itself,
     // never a link's target); the read-only attribute refuses writing as well.
@@ -102,6 +158,11 @@ bool StoreLock::openLockFile(const std::string& path) {
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
         ::CloseHandle(h);
         errno = EINVAL;
+        return false;
+    }
+    if (!ownedByProcessUser(h)) {
+        ::CloseHandle(h);
+        errno = EACCES;
         return false;
     }
     fd_ = win::handleToInt(h);

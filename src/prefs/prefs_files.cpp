@@ -6,6 +6,7 @@
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/file_ops.h"
+#include "util/set_aside_copies.h"
 #include "util/text_conversions.h"
 #include "util/well_known_folders.h"
 #include "xml/xml_parser.h"
@@ -16,11 +17,11 @@ namespace {
 namespace fs = q7::platform;
 
 constexpr char16_t kTag[] = u"PrefsFiles";
+constexpr char kNarrowTag[] = "PrefsFiles";
 constexpr char16_t kFolderSuffix[] = u"/Zelbo/Vantu";
 // One lock for every file of the folder: writes take milliseconds, and one file stays
 // however many applications write.
 constexpr char kLockName[] = "/.prefs.lock";
-constexpr char kDamagedSuffix[] = ".bad";
 
 const NativeString kPropertyQuery = u"/prefs/property";
 const NativeString kPrefsRootQuery = u"/prefs";
@@ -105,12 +106,29 @@ class FileWrite {
     // Writes document over the file; a damaged file's bytes are kept first, and when they
     // cannot be, the file stays as it is.
     bool save(XMLParser& document) {
-        if (damaged_ && !fs::writeFileAtomically(path8_ + kDamagedSuffix, bytes_))
+        if (damaged_ && !keepDamaged())
             return false;
         return document.saveXMLToFile(path_);
     }
 
   private:
+    // The damaged bytes become the newest set-aside copy; older copies are kept.
+    bool keepDamaged() {
+        std::string why;
+        if (!q7::util::makeRoomForSetAside(path8_, {}, why)) {
+            q7::print::warnA(fileLogger(), kNarrowTag, "%s is not replaced: %s", path8_.c_str(),
+                             why.c_str());
+            return false;
+        }
+        const std::string copy = q7::util::setAsideName(path8_, 0);
+        if (!fs::writeFileAtomically(copy, bytes_))
+            return false;
+        q7::print::infoA(fileLogger(), kNarrowTag, "Kept the damaged %s as %s", path8_.c_str(),
+                         copy.c_str());
+        damaged_ = false;
+        return true;
+    }
+
     NativeString path_;
     std::string path8_;
     std::optional<fs::FileLock> lock_;

@@ -12,7 +12,9 @@
 // and hold the folder's advisory lock, waiting at most kLockWait, across their
 // read-modify-write, so concurrent writers in other processes lose nothing. A file that
 // exists but cannot be read is never replaced; an unparsable one is replaced only after
-// its bytes are kept beside it as "<file>.bad". An application identifier or owner that
+// its bytes are kept beside it as "<file>.bad", the older copies moving on to
+// "<file>.bad.1" .. "<file>.bad.4" (another user's file at one of these names keeps the
+// file as it is). An application identifier or owner that
 // cannot be one name part never reaches the file system: reads answer as for a missing
 // file, writes fail. No lock of its own within the process: the preferences manager
 // serialises callers.

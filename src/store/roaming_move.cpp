@@ -38,7 +38,7 @@ enum class Entry { kAbsent, kOwnFile, kOurLink, kForeignLink, kForeign, kUnreada
 Entry entryAt(const std::string& path, const std::string& roaming) {
     fs::EntryInfo info;
     if (!fs::inspectEntry(path, info))
-        return fs::lastError() == ENOENT ? Entry::kAbsent : Entry::kUnreadable;
+        return fs::lastCause() == ENOENT ? Entry::kAbsent : Entry::kUnreadable;
     if (info.isLink) {
         std::string target;
         return fs::readSymbolicLink(path, target) && target == roaming ? Entry::kOurLink
@@ -51,7 +51,7 @@ bool lockBefore(fs::StoreLock& lock, const std::string& store, Clock::time_point
     for (;;) {
         if (lock.tryAcquireExclusive(vld_lockPathFor(store)))
             return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
+        if (fs::lastCause() != EWOULDBLOCK && fs::lastCause() != EINTR)
             return false;
         if (Clock::now() >= deadline)
             return false;
@@ -68,10 +68,10 @@ bool lockBoth(fs::StoreLock& local, const std::string& localPath, fs::StoreLock&
             return false;
         if (roaming.tryAcquireExclusive(vld_lockPathFor(roamingPath)))
             return true;
-        const int error = errno;
+        const int error = fs::lastCause();
         local.release();
         if ((error != EWOULDBLOCK && error != EINTR) || Clock::now() >= deadline) {
-            errno = error;
+            fs::setLastCause(error);
             return false;
         }
         std::this_thread::sleep_for(kLockPoll);
@@ -99,12 +99,12 @@ bool swapInLink(const std::string& local, const std::string& roaming) {
         if (fs::createSymbolicLink(temporary, roaming)) {
             if (fs::moveFile(temporary, local, true))
                 return true;
-            const int error = fs::lastError();
+            const fs::SavedError error = fs::saveLastError();
             fs::removeEntry(temporary);
-            fs::setLastError(error);
+            fs::restoreLastError(error);
             return false;
         }
-        if (fs::lastError() != EEXIST)
+        if (fs::lastCause() != EEXIST)
             return false;
     }
     return false;
@@ -279,7 +279,7 @@ MoveResult moveStoreToRoaming(const std::string& local, const std::string& roami
     if (!lockBoth(localLock, local, roamingLock, roaming)) {
         errorA(fileLogger(), kVltTag,
                "vlt.db is in use or being moved by another process, migration put off, error:%d",
-               errno);
+               fs::lastError());
         return MoveResult::kNotStarted;
     }
     return Mover(local, roaming).run(localLock, roamingLock);

@@ -105,11 +105,11 @@ bool fillCopy(const std::string& source, const std::string& temporary) {
     if (rc != SQLITE_OK || verdict != "ok") {
         warnA(fileLogger(), kVltTag, "Failed in copying vlt.db with the online backup error:%d %s",
               rc, rc != SQLITE_OK ? sqlite3_errstr(rc) : verdict.c_str());
-        fs::setLastError(EIO);
+        fs::setLastCause(EIO);
         return false;
     }
     if (sqlite3_close(to.handle) != SQLITE_OK) {
-        fs::setLastError(EIO);
+        fs::setLastCause(EIO);
         return false;
     }
     to.handle = nullptr;
@@ -137,7 +137,7 @@ bool copyStoreToNewFile(const std::string& source, const std::string& destinatio
     for (int attempt = 0; attempt < 8 && !created; ++attempt) {
         temporary = temporaryNameFor(destination);
         created = fs::createPrivateFile(temporary);
-        if (!created && fs::lastError() != EEXIST)
+        if (!created && fs::lastCause() != EEXIST)
             return false;
     }
     if (!created)

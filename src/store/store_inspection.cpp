@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include "platform/store_files.h"
 #include "platform/symlink_ops.h"
 #include "store/key_set.h"
 #include "store/store_location.h"
+#include "store/store_set_aside.h"
 #include "store/user_table_data_handler.h"
 #include "store/value_cipher.h"
 #include "util/utf.h"
@@ -114,10 +116,18 @@ bool inspectStore(StoreReport& report) {
     if (!storePathBelow(kWkfLocalAppData, local))
         return false;
     report.location = storeLocation(local);
+    report.setAside = vld_setAsideCopies(report.location);
     platform::EntryInfo entry;
     report.present = platform::inspectEntry(report.location, entry);
     if (!report.present) {
         report.integrity = "no store";
+        return true;
+    }
+    bool own = false;
+    if (platform::entryKind(report.location, nullptr, nullptr, &own) !=
+            platform::EntryKind::kRegular ||
+        !own) {
+        report.integrity = "not opened: not the user's own regular file";
         return true;
     }
     Database db;

@@ -1,10 +1,11 @@
 // A read-only look at the store for people and tools: where the file is (the local path,
 // or the roaming store its migration link points at), whether the user-specific identity
 // setting is on, SQLite's integrity check, and the addresses (domain, sub-domain, key) of
-// the rows of both data tables, and how many of those rows no key of this machine and user
-// opens (values are sealed for the machine and the user that wrote them; such rows are kept
-// and may open again on their own machine). Never a value, a seed or a key. Nothing is
-// created, migrated or repaired; the file is opened read-only.
+// the rows of both data tables, how many of those rows no key of this machine and user opens
+// (values are sealed for the machine and the user that wrote them; such rows are kept and may
+// open again on their own machine), and the set-aside copies of damaged stores. Never a value,
+// a seed or a key. Nothing is created, migrated or repaired; the file is opened read-only, and
+// not at all when it is not the user's own regular file.
 #pragma once
 
 #include <string>
@@ -27,6 +28,7 @@ struct StoreReport {
     std::vector<StoreRowAddress> rows;
     // Rows of both tables whose value no key of the key set opens (or that hold none).
     size_t unopenedRows = 0;
+    std::vector<std::string> setAside;  // the set-aside copies of the store, newest first
 };
 
 // False only when the location cannot be had.

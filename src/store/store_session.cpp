@@ -8,11 +8,13 @@
 #include <thread>
 
 #include "log/print.h"
+#include "platform/last_error.h"
 #include "platform/store_files.h"
 #include "store/schema_sql.h"
 #include "store/sql_executor.h"
 #include "store/store_location.h"
 #include "store/store_log.h"
+#include "store/store_names.h"
 #include "store/store_schema.h"
 #include "store/store_set_aside.h"
 #include "util/file_utils.h"
@@ -24,21 +26,6 @@ namespace fs = q7::platform;
 using namespace q7::print;
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;  // 6
-constexpr char kRoamingStoreSuffix[] = "/Zelbo/Vantu/vlt.db";
-
-// The one link a store is opened through: the local path that the roaming migration left
-// pointing at the roaming store. Any other path is taken as it is.
-std::string followMigrationLink(const std::string& path) {
-    std::string target;
-    NativeString roaming;
-    std::string roamingStore;
-    if (!fs::linkTarget(path, target) || !Utilities::getRoamingAppDataPath(roaming) ||
-        !Utilities::wideToMultiByte(roaming, roamingStore)) {
-        return path;
-    }
-    roamingStore += kRoamingStoreSuffix;
-    return target == roamingStore ? target : path;
-}
 
 // A write that failed because the store was moved while this connection was open (by a
 // process that did not wait for it) leaves the connection on the old file: the store is
@@ -67,16 +54,32 @@ VltStatus lockFailureStatus(int error) {
     return kVldErrIO;
 }
 
+// A failed open: the handle SQLite handed back stays in the reference (statements on it
+// fail), and a store that may be replaced is set aside.
+VltStatus openFailure(VltRef* ref, const std::string& dbPath, sqlite3* handle, int rc) {
+    ref->connection = std::make_unique<q7::store::Connection>(handle, fs::StoreLock());
+    const VltStatus status = vld_statusFromSqlite(rc);
+    if (vld_isReplaceableStore(status, dbPath))
+        vld_setAsideStore(dbPath);
+    warnA(fileLogger(), kVltTag, "Failed in opening vlt database error:%d  errorMsg:%s", rc,
+          handle ? sqlite3_errmsg(handle) : "");
+    return status;
+}
+
 }  // namespace
 
 bool vld_isReplaceableStore(VltStatus status, const std::string& path) {
+    bool own = false;
+    const fs::EntryKind kind = fs::entryKind(path, nullptr, nullptr, &own);
+    if (kind != fs::EntryKind::kAbsent && !own)
+        return false;  // another user's file is never moved
     // The roaming move's own link is the way to the store, never damage.
-    if (fs::entryKind(path) == fs::EntryKind::kLink && followMigrationLink(path) != path)
+    if (kind == fs::EntryKind::kLink && vld_followMigrationLink(path) != path)
         return false;
     if (status == kVldErrCorrupt)
         return true;
     return status == kVldErrAuth &&
-           !(fs::entryKind(path) == fs::EntryKind::kRegular && fs::userMayReadAndWrite(path));
+           !(kind == fs::EntryKind::kRegular && fs::userMayReadAndWrite(path));
 }
 
 VltStatus vld_openSession(VltRef* ref, const char* path) {
@@ -92,18 +95,20 @@ VltStatus vld_openSession(VltRef* ref, const char* path) {
         infoA(fileLogger(), kVltTag, "Failed in converting vlt db path from string to wide");
         return kVldErrGeneral;
     }
-    std::string target = path;
+    // The folder of the migration's link is held to the store folder's rule as well: whoever
+    // may write there could swap the link.
+    if (!vld_storeFolderIsPrivate(path))
+        return kVldErrAuth;
+    const std::string target = vld_followMigrationLink(path);
     unsigned mode = 0;
-    fs::EntryKind kind = fs::entryKind(target, &mode);
-    if (kind == fs::EntryKind::kLink) {
-        target = followMigrationLink(target);
-        kind = fs::entryKind(target, &mode);
-    }
+    bool own = false;
+    const fs::EntryKind kind = fs::entryKind(target, &mode, nullptr, &own);
     VltStatus status;
     if (kind != fs::EntryKind::kAbsent) {
-        // Attributes are reset on the store itself, never through a link, and only when
-        // the owner lacks read or write permission (otherwise the reset changes nothing).
-        if (kind == fs::EntryKind::kRegular && (mode & 0600) != 0600)
+        // Attributes are reset on the user's own store itself, never through a link, and
+        // only when the owner lacks read or write permission (otherwise the reset changes
+        // nothing).
+        if (kind == fs::EntryKind::kRegular && own && (mode & 0600) != 0600)
             Utilities::setFileAttributesToDefault(target);
         status = vld_initDbWithPath(ref, target.c_str(), false);
     } else {
@@ -129,7 +134,8 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
     }
     const std::string dbPath(path);
     unsigned mode = 0;
-    const fs::EntryKind kind = fs::entryKind(dbPath, &mode);
+    bool own = false;
+    const fs::EntryKind kind = fs::entryKind(dbPath, &mode, nullptr, &own);
     if (kind == fs::EntryKind::kAbsent) {
         if (!createIfMissing) {
             warnW(fileLogger(), kVltWideTag, u"database is not present at path:%ls", wide.c_str());
@@ -146,16 +152,23 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
         }
     }
 
+    if (!vld_storeFolderIsPrivate(dbPath))
+        return kVldErrAuth;
+    // Another user's file at the store's names is never opened, nor a link or special file
+    // at a companion's name; the reason is logged.
+    if (!vld_storeNamesAreUsable(dbPath))
+        return openFailure(ref, dbPath, nullptr, SQLITE_CANTOPEN);
+
     fs::StoreLock lock;
     if (!lock.acquireShared(vld_lockPathFor(dbPath), kVldBusyTimeoutMs)) {
-        const int error = errno;
-        warnA(fileLogger(), kVltTag, "Failed in locking vlt database error:%d", error);
+        const int error = fs::lastCause();
+        warnA(fileLogger(), kVltTag, "Failed in locking vlt database error:%d", fs::lastError());
         return lockFailureStatus(error);
     }
     // A roaming move may have ended while we waited for its lock: the path is its link now,
     // and the store is the roaming one, opened under that store's own lock.
     if (kind != fs::EntryKind::kLink && fs::entryKind(dbPath) == fs::EntryKind::kLink) {
-        const std::string target = followMigrationLink(dbPath);
+        const std::string target = vld_followMigrationLink(dbPath);
         if (target != dbPath && fs::entryKind(target) != fs::EntryKind::kLink) {
             lock.release();
             infoA(fileLogger(), kVltTag, "vlt.db was moved to %s meanwhile, opening it there",
@@ -165,7 +178,7 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
     }
     if (kind == fs::EntryKind::kAbsent)
         fs::createPrivateFile(dbPath);  // SQLite would create it with the umask's mode
-    else if (kind == fs::EntryKind::kRegular && (mode & 077) != 0)
+    else if (kind == fs::EntryKind::kRegular && own && (mode & 077) != 0)
         fs::restrictToOwner(dbPath);
 
     sqlite3* handle = nullptr;
@@ -186,13 +199,7 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
         rc = SQLITE_CANTOPEN;
     if (rc != SQLITE_OK) {
         lock.release();
-        ref->connection = std::make_unique<q7::store::Connection>(handle, fs::StoreLock());
-        const VltStatus status = vld_statusFromSqlite(rc);
-        if (vld_isReplaceableStore(status, dbPath))
-            vld_setAsideStore(dbPath);
-        warnA(fileLogger(), kVltTag, "Failed in opening vlt database error:%d  errorMsg:%s", rc,
-              handle ? sqlite3_errmsg(handle) : "");
-        return status;
+        return openFailure(ref, dbPath, handle, rc);
     }
     ref->connection = std::make_unique<q7::store::Connection>(handle, std::move(lock));
     if (sqlite3_busy_timeout(handle, kVldBusyTimeoutMs) != SQLITE_OK)

@@ -3,8 +3,10 @@
 // the busy rule), release, and named transactions. A store is opened only as a regular file
 // (the roaming migration's link is followed to its target); the folder is created 0700 and
 // the file 0600; every open connection holds a shared lock on "vlt.db.lock" beside it.
-// Only a store that is corrupt (18) or that cannot be opened or written for want of
-// permission (11) is replaced, and only by setting it aside (store_set_aside.h).
+// A folder that is not the user's own, or another user's file at any of the store's names
+// (store_names.h), fails the open with 11 and stays as it is. Only a store of the user's
+// that is corrupt (18) or that cannot be opened or written for want of permission (11) is
+// replaced, and only by setting it aside (store_set_aside.h).
 #pragma once
 
 #include <string>
@@ -22,8 +24,8 @@ VltStatus vld_beginTransaction(VltRef* ref, const char* prefix, const char* name
 VltStatus vld_rollbackTransaction(VltRef* ref, const char* name);
 VltStatus vld_endTransaction(VltRef* ref, const char* name);
 
-// True when the store at path may be replaced after status: it is corrupt (18), or it
-// could not be opened or written (11) and really refuses the user (it is not a regular
-// file the user may read and write). An 11 that came from a full disk or a failing call
-// on a usable file is no damage: that store stays.
+// True when the store at path may be replaced after status: it is absent or the user's
+// own, and it is corrupt (18), or it could not be opened or written (11) and really refuses
+// the user (it is not a regular file the user may read and write). An 11 that came from a
+// full disk or a failing call on a usable file is no damage: that store stays.
 bool vld_isReplaceableStore(VltStatus status, const std::string& path);

@@ -4,14 +4,14 @@
 
 #include "log/print.h"
 #include "platform/file_ops.h"
+#include "platform/last_error.h"
 #include "platform/store_files.h"
 #include "store/store_log.h"
+#include "util/set_aside_copies.h"
 
 namespace {
 
 namespace fs = q7::platform;
-
-constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
 
 bool present(const std::string& path) {
     return fs::entryKind(path) != fs::EntryKind::kAbsent;
@@ -19,41 +19,53 @@ bool present(const std::string& path) {
 
 }  // namespace
 
-std::string vld_lockPathFor(const std::string& path) {
-    return path + ".lock";
-}
-
 bool vld_setAsideStore(const std::string& path) {
+    const std::vector<std::string>& companions = vld_storeCompanions();
     bool anything = present(path);
-    for (const char* suffix : kCompanions) anything = anything || present(path + suffix);
+    for (const std::string& suffix : companions) anything = anything || present(path + suffix);
     if (!anything)
         return true;
+    if (!vld_storeFolderIsPrivate(path))
+        return false;
 
+    // The lock file is the user's own regular file, or the lock is not taken.
+    if (!vld_entryIsOwnFile(vld_lockPathFor(path)))
+        return false;
     fs::StoreLock exclusive;
     if (!exclusive.tryAcquireExclusive(vld_lockPathFor(path))) {
         q7::print::warnA(fileLogger(), kVltTag,
                          "vlt.db is in use by another connection, it is not set aside, error:%d",
-                         errno);
+                         fs::lastError());
         return false;
     }
-    const std::string bad = path + ".bad";
-    if (present(path) && !fs::renameReplacing(path, bad)) {
+    bool movable = vld_entryIsMovable(path);
+    for (const std::string& suffix : companions)
+        movable = vld_entryIsMovable(path + suffix) && movable;
+    std::string why;
+    if (!movable || !q7::util::makeRoomForSetAside(path, companions, why)) {
+        if (!why.empty())
+            q7::print::errorA(fileLogger(), kVltTag, "vlt.db is not set aside: %s", why.c_str());
+        return false;
+    }
+    const std::string bad = q7::util::setAsideName(path, 0);
+    if (present(path) && !fs::renameNoReplace(path, bad)) {
         q7::print::errorA(fileLogger(), kVltTag, "Failed in setting aside vlt.db as %s, error:%d",
-                          bad.c_str(), errno);
+                          bad.c_str(), fs::lastError());
         return false;
     }
-    for (const char* suffix : kCompanions) {
+    for (const std::string& suffix : companions) {
         const std::string companion = path + suffix;
-        // A companion of an older set-aside file would otherwise be read with the new one.
-        const bool moved = present(companion) ? fs::renameReplacing(companion, bad + suffix)
-                                              : fs::removeEntry(bad + suffix);
-        if (!moved) {
+        if (present(companion) && !fs::renameNoReplace(companion, bad + suffix)) {
             q7::print::errorA(fileLogger(), kVltTag,
                               "Failed in setting aside %s beside vlt.db.bad, error:%d",
-                              companion.c_str(), errno);
+                              companion.c_str(), fs::lastError());
         }
     }
     fs::syncFolder(fs::parentPath(path));
     q7::print::infoA(fileLogger(), kVltTag, "Set damaged vlt.db aside as %s", bad.c_str());
     return true;
+}
+
+std::vector<std::string> vld_setAsideCopies(const std::string& path) {
+    return q7::util::existingSetAsideCopies(path, vld_storeCompanions());
 }

@@ -9,6 +9,7 @@
 #include "platform/known_folders.h"
 #include "platform/last_error.h"
 #include "platform/path_syntax.h"
+#include "platform/store_files.h"
 #include "util/text_conversions.h"
 #include "util/utf.h"
 #include "util/well_known_folders.h"
@@ -34,6 +35,17 @@ bool accessRefused() {
 
 bool isTrailingSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
+}
+
+// False, with the reason logged, when the entry at path (a link itself) is another user's:
+// such a file is never deleted or moved.
+bool ownEntry(const NativeString& path) {
+    bool own = false;
+    if (fs::entryKind(utf8(path), nullptr, nullptr, &own) == fs::EntryKind::kAbsent || own)
+        return true;
+    warnW(fileLogger(), kTag, u"File '%s' belongs to another user, it is left alone", path.c_str());
+    fs::setLastCause(EACCES);
+    return false;
 }
 
 // A bare file name has no folder part (nor a drive, where paths have drives).
@@ -66,6 +78,11 @@ bool deleteFile(const NativeString& path, bool allowClearReadOnly) {
     if (!fileExists(path))
         return true;
     const std::string target = utf8(path);
+    if (!ownEntry(path)) {
+        errorW(fileLogger(), kTag, u"Failed to delete file: '%s' LastError:%d", path.c_str(),
+               fs::lastError());
+        return false;
+    }
     if (fs::removeFile(target))
         return true;
     int error = fs::lastError();
@@ -150,7 +167,10 @@ bool utilCopySrcFileToDstFile(const NativeString& source, const NativeString& de
         return copyFailed();
     }
     // The source is opened before the destination goes: one that is a link, a FIFO or a
-    // device is refused without waiting and without costing the destination.
+    // device is refused without waiting and without costing the destination, and so is
+    // another user's file, which is never read.
+    if (!ownEntry(source))
+        return copyFailed();
     fs::File in;
     if (!in.open(from, fs::File::Access::Read, false))
         return copyFailed();
@@ -201,6 +221,10 @@ bool createBackupFile(const std::string& path, std::string& backupPath) {
     if (!fileExists(wide)) {
         warnW(fileLogger(), kTag, u"File does not exists to create backup");
         return true;
+    }
+    if (!ownEntry(wide)) {
+        errorW(fileLogger(), kTag, u"Failed to create Backup file :%d", fs::lastError());
+        return false;
     }
     std::string source = path;
     if (!removeDiscriminator(source)) {

@@ -4,7 +4,8 @@
 // reports by its result and writes its own lines to the file logger (tag "Utilities";
 // setFileAttributesToDefault uses "VLT"). Paths are composed with "/"; the target's other
 // separators count too ("\" on Windows, where a drive also starts a root), and
-// removeDiscriminator strips trailing backslashes everywhere. Nothing throws.
+// removeDiscriminator strips trailing backslashes everywhere. A file of another user is never
+// deleted or moved (the operation fails with EACCES as its last error). Nothing throws.
 #pragma once
 
 #include <string>

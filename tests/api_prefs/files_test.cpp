@@ -147,7 +147,7 @@ TEST_F(Files, DuplicatesReadTheLastAndAWriteChangesThemAll) {
 }
 
 // Reads and writes agree on what a preferences document is; the old bytes of one that
-// is replaced are kept beside it, one copy, private.
+// is replaced are kept beside it as the newest copy, private.
 TEST_F(Files, DamagedOrForeignFilesReadAsMissingAndAreStartedAfresh) {
     const std::string path = prefsFile(home, "A", "default");
     for (const char* name : {"unparsable.prefs", "foreign_root.prefs", "nested_root.prefs"}) {
@@ -174,6 +174,40 @@ TEST_F(Files, DamagedOrForeignFilesReadAsMissingAndAreStartedAfresh) {
             EXPECT_EQ(PrefsClient::get(u"A", u"fresh", kGlobal), u"f");
         }
     }
+}
+
+// Each damaged file that is started afresh is kept: the five newest copies, newest at
+// ".bad", older ones moving up to ".bad.1" .. ".bad.4"; only a sixth costs the oldest.
+// A gap left by a copy taken away by hand costs nobody's copy.
+TEST_F(Files, DamagedFilesKeepTheirFiveNewestCopies) {
+    const std::string path = prefsFile(home, "A", "default");
+    const auto damage = [](int round) {
+        return "<prefs><property key=\"k\">round " + std::to_string(round);
+    };
+    const auto copy = [&](int age) {
+        return path + (age == 0 ? ".bad" : ".bad." + std::to_string(age));
+    };
+    for (int round = 1; round <= 7; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(q7test::writeText(path, damage(round)));
+        PrefsClient::clear(u"A");
+        ASSERT_EQ(PrefsClient::set(u"A", u"fresh", u"f", kGlobal), u"Success");
+        for (int age = 0; age < 5; ++age) {
+            if (round - age >= 1)
+                EXPECT_EQ(q7test::readText(copy(age)), damage(round - age)) << copy(age);
+            else
+                EXPECT_FALSE(q7test::exists(copy(age))) << copy(age);
+        }
+        EXPECT_FALSE(q7test::exists(copy(5)));
+    }
+    // With ".bad.1" gone, the next copy moves only the newest one up.
+    ASSERT_EQ(::unlink(copy(1).c_str()), 0);
+    ASSERT_TRUE(q7test::writeText(path, damage(8)));
+    PrefsClient::clear(u"A");
+    ASSERT_EQ(PrefsClient::set(u"A", u"fresh", u"f", kGlobal), u"Success");
+    const std::vector<std::string> expected = {damage(8), damage(7), damage(5), damage(4),
+                                               damage(3)};
+    for (int age = 0; age < 5; ++age) EXPECT_EQ(q7test::readText(copy(age)), expected[age]);
 }
 
 // A file that exists but cannot be read is never replaced; reads answer the default.

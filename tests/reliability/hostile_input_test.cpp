@@ -279,10 +279,8 @@ TEST(HostileInput, PlantsAtTheLibrarysNamesTouchNothing) {
                 },
                 true);
             EXPECT_EQ(status, 0);
-            // A damaged file at the store's name is set aside whole, never changed.
-            std::string kept = target;
-            if (!link && n.op == Op::kStore && q7test::readText(target) != "root's own bytes")
-                kept = target + ".bad";
+            // Another user's file at the store's name is not even set aside.
+            const std::string& kept = target;
             struct stat after {};
             EXPECT_EQ(::stat(kept.c_str(), &after), 0);
             EXPECT_TRUE(q7test::readText(kept) == "root's own bytes") << kept;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "store/store_fixture.h"
+#include "store/store_inspection.h"
 #include "store/store_recovery.h"
 
 namespace q7storetest {
@@ -65,9 +66,9 @@ TEST_F(StoreTest, DamagedStoreIsSetAsideWithinOneOpen) {
         const std::string path = dir + "/vlt.db";
         q7test::makeDirs(dir);
         damage.apply(path);
-        // An older set-aside file and its companions are replaced. SQLite itself settles
-        // the companions of a file it could open; one beside a file it cannot open goes
-        // with it.
+        // An older set-aside file and its companions move on to the next age. SQLite itself
+        // settles the companions of a file it could open; one beside a file it cannot open
+        // goes with it.
         ASSERT_TRUE(writeBytes(path + ".bad", "older"));
         ASSERT_TRUE(writeBytes(path + ".bad-journal", "older journal"));
         ASSERT_TRUE(writeBytes(path + ".bad-shm", "older shm"));
@@ -88,9 +89,56 @@ TEST_F(StoreTest, DamagedStoreIsSetAsideWithinOneOpen) {
             EXPECT_EQ(bytes(path + ".bad"), before);
             EXPECT_FALSE(q7test::exists(path + ".bad-journal"));
         }
+        EXPECT_EQ(bytes(path + ".bad.1"), "older");
+        EXPECT_EQ(bytes(path + ".bad.1-journal"), "older journal");
+        EXPECT_EQ(bytes(path + ".bad.1-shm"), "older shm");
         EXPECT_FALSE(q7test::exists(path + "-journal"));
         EXPECT_FALSE(q7test::exists(path + ".bad-shm"));
         EXPECT_EQ(modeOf(path), 0600u);
+    }
+}
+
+// Each damaged store is kept: the five newest, newest at vlt.db.bad and
+// older ones moving up to vlt.db.bad.1 .. .bad.4; only a sixth costs the oldest, and a gap
+// costs nobody's copy. The log names the copy made and the store's report lists them.
+TEST_F(StoreTest, SetAsideCopiesKeepTheFiveNewest) {
+    const auto damage = [](int round) {
+        return "damage " + std::to_string(round) + std::string(4096, '#');
+    };
+    const auto copy = [&](int age) {
+        return store() + (age == 0 ? ".bad" : ".bad." + std::to_string(age));
+    };
+    // Damages the store and opens it.
+    const auto round = [&](int n) {
+        EXPECT_TRUE(writeBytes(store(), damage(n)));
+        VltStatus status = -1;
+        RefPtr ref = openAt(store(), &status);
+        EXPECT_EQ(status, kVldOk);
+        EXPECT_TRUE(logged("Set damaged vlt.db aside as " + copy(0)));
+    };
+    q7test::makeDirs(folder());
+    for (int n = 1; n <= 7; ++n) {
+        SCOPED_TRACE(n);
+        round(n);
+        std::vector<std::string> listed;
+        for (int age = 0; age < 5; ++age) {
+            if (n - age >= 1) {
+                EXPECT_EQ(bytes(copy(age)), damage(n - age)) << copy(age);
+                listed.push_back(copy(age));
+            } else {
+                EXPECT_FALSE(q7test::exists(copy(age))) << copy(age);
+            }
+        }
+        EXPECT_FALSE(q7test::exists(copy(5)));
+        q7::store::StoreReport report;
+        ASSERT_TRUE(q7::store::inspectStore(report));
+        EXPECT_EQ(report.setAside, listed);
+    }
+    ASSERT_EQ(::unlink(copy(1).c_str()), 0);
+    round(8);
+    const int kept[] = {8, 7, 5, 4, 3};
+    for (int age = 0; age < 5; ++age) {
+        EXPECT_EQ(bytes(copy(age)), damage(kept[age])) << copy(age);
     }
 }
 

@@ -1,7 +1,7 @@
 // store: what a person may see of the secure store without opening any value: its
 // location, whether the user-specific identity setting is on, SQLite's integrity check and
-// the addresses (domain | sub-domain | key) of the rows of both tables, and how many rows
-// no key of this machine and user opens. Read-only.
+// the addresses (domain | sub-domain | key) of the rows of both tables, how many rows no key
+// of this machine and user opens, and the set-aside copies of damaged stores. Read-only.
 #include <iostream>
 #include <string>
 
@@ -31,6 +31,10 @@ VerbStatus runStore(Session& session, const std::vector<std::string>&) {
     for (const q7::store::StoreRowAddress& row : report.rows)
         session.print("  " + row.table + ": " + row.domain + " | " + row.subDomain + " | " +
                       row.key);
+    // Only a store that was ever set aside has this part.
+    if (!report.setAside.empty())
+        session.print("set aside: " + std::to_string(report.setAside.size()));
+    for (const std::string& copy : report.setAside) session.print("  " + copy);
     if (report.present && report.integrity != "ok")
         session.noteFailure();
     return VerbStatus::Done;
@@ -38,8 +42,9 @@ VerbStatus runStore(Session& session, const std::vector<std::string>&) {
 
 const VerbRegistration kStore{
     {"store", "store",
-     "Shows the secure store: location, identity setting, integrity, row addresses (no values).", 0,
-     0, runStore}};
+     "Shows the secure store: location, identity setting, integrity, row addresses (no values), "
+     "set-aside copies.",
+     0, 0, runStore}};
 
 }  // namespace
 }  // namespace prefshost
