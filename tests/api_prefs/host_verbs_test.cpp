@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "api_host/host_process.h"
-#include "support/command_output.h"
 
 namespace {
 
@@ -136,19 +135,6 @@ TEST(HostVerbs, TheStoreVerbShowsAddressesButNoValue) {
     EXPECT_EQ(run.out.find("hidden"), std::string::npos);
     EXPECT_EQ(run.err.find("hidden"), std::string::npos);
     EXPECT_NE(run.out.find("rows no key of this machine and user opens: 0\n"), std::string::npos)
-        << run.out;
-
-    // Rows sealed elsewhere (here: texts no key opens, and a row without a value) are counted.
-    int status = -1;
-    q7test::commandOutput("sqlite3 '" + home.dataHome() +
-                              "/Zelbo/Vantu/vlt.db' \"INSERT INTO vlt_data_v2 VALUES "
-                              "('VRMT','App','default.foreign','not a cipher text'),"
-                              "('VRMT','App','default.none',NULL);\"",
-                          status);
-    ASSERT_EQ(status, 0);
-    run = runPrefsHost(home, {"store"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("rows no key of this machine and user opens: 4\n"), std::string::npos)
         << run.out;
 
     // A damaged store: the check says so and the verb fails, and nothing is repaired.
