@@ -1,7 +1,8 @@
 # Run by CPack after the packages are built (CPACK_POST_BUILD_SCRIPTS): CPack's dbgsym
 # package lists its files in md5sums by build-folder paths and carries no copyright file
 # or changelog, so dpkg cannot verify it and lintian refuses it. It is packed again here
-# from its own files, with md5sums by package paths and the documents of the main package.
+# from its own files, with md5sums by package paths and the documents of the main package
+# (gzip, as CPack packs the others: xz would take many times as long on the debug files).
 #   Needs: CPACK_PACKAGE_FILES (from CPack).
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(NOT package MATCHES "-dbgsym_[^/]*\\.ddeb$")
@@ -35,7 +36,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endforeach()
     file(WRITE "${tree}/DEBIAN/md5sums" "${sums}")
 
-    execute_process(COMMAND dpkg-deb --root-owner-group --build "${tree}" "${package}"
+    execute_process(COMMAND dpkg-deb --root-owner-group -Zgzip --build "${tree}" "${package}"
                     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     file(REMOVE_RECURSE "${tree}")
 endforeach()
