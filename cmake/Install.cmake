@@ -54,6 +54,27 @@ if(TARGET sign-config)
     q7_install_tool(sign-config)
 endif()
 
+# What Debian asks of every package: the copyright file, in the machine-readable format,
+# and the package's changelog, compressed as dpkg-deb and lintian expect (-9n: the same
+# bytes at every build).
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(q7_changelog ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+add_custom_command(OUTPUT ${q7_changelog}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
+    COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/cmake/debian/changelog' > '${q7_changelog}'"
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog
+    COMMENT "Debian changelog" VERBATIM)
+add_custom_target(q7-changelog ALL DEPENDS ${q7_changelog})
+install(FILES ${q7_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The package revision; the changelog's latest entry must name this very version.
+set(q7_debian_revision 1)
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog q7_changelog_head LIMIT_COUNT 1)
+if(NOT q7_changelog_head MATCHES "^q7prefs \\(${PROJECT_VERSION}-${q7_debian_revision}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog: the latest entry must be for "
+                        "${PROJECT_VERSION}-${q7_debian_revision}, not: ${q7_changelog_head}")
+endif()
+
 # The Debian package. Its dependencies come from what the installed binaries link
 # (dpkg-shlibdeps), so they follow the build instead of a hand-kept list.
 set(CPACK_GENERATOR DEB)
@@ -61,11 +82,13 @@ set(CPACK_PACKAGE_NAME q7prefs)
 set(CPACK_PACKAGE_VENDOR "Zelbo")
 set(CPACK_PACKAGE_CONTACT "q7prefs maintainers <q7prefs@zelbo.invalid>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${q7_debian_revision})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "preferences extension library for desktop hosts")
-set(CPACK_PACKAGE_DESCRIPTION "libq7prefs.so keeps preference values per application, global or per
-person, for the host that loads it: clear values in .prefs XML files, encrypted values
-in an SQLite store. The package holds the library, the C header, pkg-config and CMake
-files for host developers, and the prefs-host command-line host.")
+set(CPACK_PACKAGE_DESCRIPTION "libq7prefs.so keeps preference values per application, global or
+per person, for the host that loads it: clear values in .prefs XML files,
+encrypted values in an SQLite store. The package holds the library, the C
+header, pkg-config and CMake files for host developers, and the prefs-host
+command-line host.")
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -75,5 +98,13 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# The packaged binaries are stripped, and their debugging information goes into
+# q7prefs-dbgsym (a .ddeb beside the .deb), found by build id under /usr/lib/debug. CPack
+# splits it off only from binaries it finds unstripped, so it does the stripping itself.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian/DbgsymPackage.cmake)
+# The library's folder is in the dynamic linker's cache: dpkg's ldconfig trigger renews it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

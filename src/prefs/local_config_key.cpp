@@ -1,5 +1,7 @@
 #include "prefs/local_config_key.h"
 
+#include <cryptopp/sha.h>
+
 #include "build_settings.h"
 
 namespace q7::prefs {
@@ -95,6 +97,19 @@ bool parseConfigKeyText(std::string_view text, ConfigPublicKey& out) {
 std::string formatConfigKeyText(const ConfigPublicKey& key) {
     return "modulus=" + encodeKeyHex(key.modulus) + "\nexponent=" + encodeKeyHex(key.exponent) +
            "\n";
+}
+
+std::string configKeyFingerprint(const ConfigPublicKey& key) {
+    if (key.empty())
+        return {};
+    const std::string text = formatConfigKeyText(key);
+    std::string digest(CryptoPP::SHA256::DIGESTSIZE, '\0');
+    CryptoPP::SHA256().CalculateDigest(reinterpret_cast<CryptoPP::byte*>(digest.data()),
+                                       reinterpret_cast<const CryptoPP::byte*>(text.data()),
+                                       text.size());
+    std::string hex = encodeKeyHex(digest);
+    for (char& c : hex) c = static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    return hex;
 }
 
 }  // namespace q7::prefs

@@ -24,6 +24,11 @@ bool parseConfigKeyText(std::string_view text, ConfigPublicKey& out);
 // The key file text of key (upper-case hex, a line feed after each line).
 std::string formatConfigKeyText(const ConfigPublicKey& key);
 
+// The key's fingerprint: SHA-256 of its key file text (formatConfigKeyText), lower-case
+// hex, which is what sha256sum prints for the public key file keygen writes; empty for
+// an empty key. Builds show the same value for the key they carry.
+std::string configKeyFingerprint(const ConfigPublicKey& key);
+
 // Hex (either case, even length) to bytes; false on anything else.
 bool decodeKeyHex(std::string_view hex, std::string& out);
 std::string encodeKeyHex(std::string_view bytes);

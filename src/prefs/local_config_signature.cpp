@@ -47,6 +47,22 @@ int base64Value(unsigned char c) {
     return -1;
 }
 
+// Signers that drop leading zero bytes write a shorter signature now and then (about
+// once in 256); it stands for the same number, so it is padded on the left as the cipher
+// library's own recovery reads it. A longer one is the same number only when its extra
+// leading bytes are zero. Anything else cannot be a signature of this key.
+bool fitSignatureLength(std::string& signature, size_t length) {
+    if (signature.size() < length) {
+        signature.insert(0, length - signature.size(), '\0');
+        return true;
+    }
+    const size_t extra = signature.size() - length;
+    if (signature.find_first_not_of('\0') < extra)
+        return false;
+    signature.erase(0, extra);
+    return true;
+}
+
 bool missingInput(const SignatureCheckRequest& request) {
     return !request.modulus || request.modulusLength == 0 || !request.exponent ||
            request.exponentLength == 0 || request.declaredSize == 0 || request.checksum.empty();
@@ -66,9 +82,8 @@ SignatureStatus digestOf(const SignatureCheckRequest& request, Md5Digest& digest
 SignatureStatus recoverAndCompare(const SignatureCheckRequest& request, const Md5Digest& digest) {
     const Verifier verifier(decodedInteger(request.modulus, request.modulusLength, 0),
                             decodedInteger(request.exponent, request.exponentLength, 1));
-    const std::string signature = decodeSignatureText(request.checksum);
-    // A signature is exactly as long as the modulus; anything else is damaged.
-    if (signature.size() != verifier.SignatureLength())
+    std::string signature = decodeSignatureText(request.checksum);
+    if (!fitSignatureLength(signature, verifier.SignatureLength()))
         return kSignatureBadCoding;
     CryptoPP::SecByteBlock recovered(verifier.MaxRecoverableLength());
     const CryptoPP::DecodingResult result = verifier.RecoverMessage(
@@ -102,27 +117,6 @@ std::string decodeSignatureText(const std::string& text) {
         }
     }
     return bytes;
-}
-
-const char* signatureStatusMeaning(SignatureStatus status) {
-    switch (status) {
-        case kSignatureValid:
-            return "the signature is valid and the file matches it";
-        case kSignatureLibraryError:
-            return "the key or the signature was rejected by the cryptographic library";
-        case kSignatureMissingInput:
-            return "an input is missing: no key, FileSize 0 or absent, or an empty CheckSum";
-        case kSignatureBadCoding:
-            return "the signature does not decode to a valid message (wrong key or damaged "
-                   "signature)";
-        case kSignatureFileError:
-            return "the file cannot be opened or read, or it is empty";
-        case kSignatureSizeMismatch:
-            return "the file's size differs from the size in the signature file";
-        case kSignatureDigestMismatch:
-            return "the file's content differs from what was signed";
-    }
-    return "unknown status";
 }
 
 SignatureStatus verifySignature(const SignatureCheckRequest& request) {

@@ -2,26 +2,17 @@
 // signature with message recovery (PSSR encoding, SHA-1, MGF1 over SHA-1) whose recovered
 // message must be the 16-byte sampled MD5 digest of the file (local_config_digest.h). The
 // signature arrives as Base64 text; characters outside the alphabet are skipped. The answer
-// is one of the status codes below; nothing throws and nothing is logged here.
+// is one of the status codes of signature_status.h; nothing throws and nothing is logged here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "prefs/signature_status.h"
 #include "util/native_string.h"
 
 namespace q7::prefs {
-
-enum SignatureStatus : unsigned long {
-    kSignatureValid = 0,
-    kSignatureLibraryError = 1,  // the key or the signature was rejected by the library
-    kSignatureMissingInput = 2,  // no modulus, no exponent, declared size 0, empty checksum
-    kSignatureBadCoding = 3,     // no valid message recovered (wrong key, damaged signature)
-    kSignatureFileError = 4,     // cannot open, size unreadable or 0, read error
-    kSignatureSizeMismatch = 5,  // the file's size differs from the declared size
-    kSignatureDigestMismatch = 6,
-};
 
 enum class SignatureMode { FileDigest = 0, MemoryDigest = 1 };
 
@@ -38,9 +29,6 @@ struct SignatureCheckRequest {
 };
 
 SignatureStatus verifySignature(const SignatureCheckRequest& request);
-
-// One line saying what a status means, for people reading a tool's output.
-const char* signatureStatusMeaning(SignatureStatus status);
 
 // The signature bytes of Base64 text (standard alphabet; other characters, "=" included,
 // are skipped).

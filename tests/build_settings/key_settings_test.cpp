@@ -1,8 +1,12 @@
 // The key settings of the build: anything the key derivation cannot use stops the
-// configuration with a clear message, and the message never shows the value itself.
+// configuration with a clear message, and the message never shows the value itself. The
+// configuration signing key: a release build refuses the repository's test keys, under any
+// name, and every build states the fingerprint of the key it carries.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 
+#include "prefs/local_config_key.h"
 #include "support/command_output.h"
 #include "support/test_env.h"
 
@@ -63,6 +67,86 @@ TEST(KeySettings, OnlyUsableKeyMaterialConfigures) {
         if (value.size() > 3) {
             EXPECT_EQ(outcome.output.find(value), std::string::npos) << c.name;
         }
+    }
+}
+
+// CMake wraps long messages: every run of blanks and line ends reads as one blank.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (!blank)
+            out.push_back(c);
+        else if (!out.empty() && out.back() != ' ')
+            out.push_back(' ');
+    }
+    return out;
+}
+
+std::string keyFile(const std::string& name) {
+    return Q7_TEST_SOURCE_DIR "/tests/config/keys/" + name;
+}
+
+std::string fingerprintOf(const std::string& file) {
+    q7::prefs::ConfigPublicKey key;
+    EXPECT_TRUE(q7::prefs::parseConfigKeyText(q7test::readText(file), key)) << file;
+    return q7::prefs::configKeyFingerprint(key);
+}
+
+TEST(KeySettings, ReleaseBuildsRefuseTheRepositorysTestKeys) {
+    q7test::ThrowawayHome home;
+    const std::string copy = home.root() + "/deploy.pub";  // the test key under another name
+    std::filesystem::copy_file(keyFile("test_public.key"), copy);
+    const std::string truncated = home.root() + "/short.pub";
+    ASSERT_TRUE(q7test::writeText(truncated, "modulus=ABCD\nexponent=11\n"));
+    const std::string modulusLine = q7test::readText(keyFile("test_public.key")).substr(8, 40);
+
+    struct Case {
+        const char* name;
+        std::string file;
+        bool release;
+        bool accepted;
+        std::string says;  // in the output (the fingerprint when accepted with a key)
+    };
+    const Case cases[] = {
+        {"suite build, test key", keyFile("test_public.key"), false, true,
+         fingerprintOf(keyFile("test_public.key"))},
+        {"suite build, no key", "", false, true, "Configuration signing key: none"},
+        {"release, no key", "", true, true, "Configuration signing key: none"},
+        {"release, the test key", keyFile("test_public.key"), true, false,
+         keyFile("test_public.key") + " is a test key"},
+        {"release, the test key's private file", keyFile("test_private.key"), true, false,
+         "is a test key"},
+        {"release, the second test key", keyFile("other_public.key"), true, false, "is a test key"},
+        {"release, a copy of the test key", copy, true, false, copy + " is a test key"},
+        {"release, a key of its own", "", true, true, ""},  // filled in below
+        {"release, missing key file", home.root() + "/none.pub", true, false, "no file at"},
+        {"release, a folder", home.root(), true, false, "no file at"},
+        {"release, a short modulus", truncated, true, false, "expected a 3072-bit modulus"},
+    };
+    // A deployer's own key: made by keygen, so no private half is in the repository.
+    const std::string own = home.root() + "/own.pub";
+    int status = -1;
+    const std::string keygen = q7test::commandOutput(
+        "'" + std::filesystem::path(Q7_TEST_PREFS_HOST).parent_path().string() +
+            "/sign-config' keygen '" + home.root() + "/own.key' '" + own + "'",
+        status);
+    ASSERT_EQ(status, 0) << keygen;
+
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "release, a key of its own") {
+            c.file = own;
+            c.says = "Configuration signing key: " + own + " (SHA-256 " + fingerprintOf(own) + ")";
+        }
+        std::string definitions = "-DQ7_CONFIG_PUBLIC_KEY_FILE='" + c.file + "'";
+        if (c.release)
+            definitions += " -DQ7_RELEASE=ON";
+        const Outcome outcome = checkSettings(definitions);
+        EXPECT_EQ(outcome.status == 0, c.accepted) << outcome.output;
+        EXPECT_NE(oneLine(outcome.output).find(c.says), std::string::npos) << outcome.output;
+        // The refusal names the file, never its contents.
+        EXPECT_EQ(outcome.output.find(modulusLine), std::string::npos) << outcome.output;
     }
 }
 

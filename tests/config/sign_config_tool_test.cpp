@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
+
 #include "config/config_fixture.h"
 
 namespace {
@@ -11,6 +15,21 @@ namespace {
 using q7test::configKeyFile;
 using q7test::signConfig;
 using q7test::ToolRun;
+
+std::string sha256Hex(const std::string& bytes) {
+    std::string digest;
+    CryptoPP::SHA256 hash;
+    CryptoPP::StringSource source(
+        bytes, true,
+        new CryptoPP::HashFilter(
+            hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), false)));
+    return digest;
+}
+
+// verify's second line: the status and its meaning.
+std::string statusLine(const std::string& out) {
+    return out.substr(out.find('\n') + 1);
+}
 
 unsigned modeOf(const std::string& path) {
     struct stat st {};
@@ -81,18 +100,25 @@ TEST(SignConfigTool, KeygenSignVerify) {
     EXPECT_EQ(modeOf(home.root() + "/Q7Config.sig"), 0644u);
     run = signConfig(home, {"verify", pub, config});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "status 0: the signature is valid and the file matches it\n");
+    // The key it used, by the SHA-256 of the public key file (what sha256sum prints).
+    EXPECT_EQ(run.out, "key: SHA-256 " + sha256Hex(q7test::readText(pub)) + " (" + pub +
+                           ")\nstatus 0: the signature is valid and the file matches it\n");
     // The private key file holds the public lines too.
     EXPECT_EQ(signConfig(home, {"verify", priv, config}).status, 0);
     // The key this build was not given rejects it.
     run = signConfig(home, {"verify", configKeyFile("test_public.key"), config});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out.rfind("status 3: ", 0), 0u) << run.out;
+    EXPECT_EQ(statusLine(run.out).rfind("status 3: ", 0), 0u) << run.out;
+    EXPECT_EQ(
+        run.out.rfind(
+            "key: SHA-256 " + sha256Hex(q7test::readText(configKeyFile("test_public.key"))), 0),
+        0u)
+        << run.out;
 
     ASSERT_TRUE(q7test::writeText(config, "<config/>!\n"));
     run = signConfig(home, {"verify", pub, config});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out.rfind("status 5: ", 0), 0u) << run.out;
+    EXPECT_EQ(statusLine(run.out).rfind("status 5: ", 0), 0u) << run.out;
 }
 
 TEST(SignConfigTool, ClearErrorsForBadInputs) {

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <string>
 
 #include "config/config_fixture.h"
+#include "config/signature_bytes.h"
 #include "entry/host_log_recorder.h"
 #include "log/host_log.h"
 #include "prefs/local_config_check.h"
@@ -110,6 +112,37 @@ TEST_F(LocalConfigCheck, StatusOfEachKindOfChange) {
         {"signed by another key", false,
          [](LocalConfigCheck& t) {
              q7test::signWith(t.home, t.config, q7test::configKeyFile("other_private.key"));
+         },
+         kSignatureBadCoding},
+        // Signers that drop leading zero bytes write 383 bytes for a signature whose
+        // first byte is zero; it is the same number.
+        {"383-byte signature without its leading zero", false,
+         [](LocalConfigCheck& t) {
+             q7test::setSignatureBytes(t.sig, q7test::signatureWithLeadingZero(t.config).substr(1));
+         },
+         kSignatureValid},
+        {"385-byte signature with a zero byte in front", false,
+         [](LocalConfigCheck& t) {
+             q7test::setSignatureBytes(t.sig, '\0' + q7test::signatureBytes(t.sig));
+         },
+         kSignatureValid},
+        {"385-byte signature with a non-zero byte in front", false,
+         [](LocalConfigCheck& t) {
+             q7test::setSignatureBytes(t.sig, '\x01' + q7test::signatureBytes(t.sig));
+         },
+         kSignatureBadCoding},
+        {"383-byte signature missing a non-zero first byte", false,
+         [](LocalConfigCheck& t) {
+             std::string bytes = q7test::signatureBytes(t.sig);
+             if (bytes[0] == '\0')
+                 bytes[0] = '\x01';  // the damage this case is about
+             q7test::setSignatureBytes(t.sig, bytes.substr(1));
+         },
+         kSignatureBadCoding},
+        {"383-byte signature missing its last byte", false,
+         [](LocalConfigCheck& t) {
+             const std::string bytes = q7test::signatureWithLeadingZero(t.config);
+             q7test::setSignatureBytes(t.sig, bytes.substr(0, bytes.size() - 1));
          },
          kSignatureBadCoding},
         {"CheckSum of another length", false,

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build into a throwaway DESTDIR and uses the installed tree as a host
 # developer does: a C host built with pkg-config and with find_package, the installed
-# prefs-host without --library, and the manual pages against the tools' --help.
-#   install_tree.sh BUILD_DIR LIBDIR LIBRARY_FILE SONAME FIXTURES CC [CFLAGS]
+# prefs-host without --library, and the manual pages against the tools' --help. Every
+# host must use the installed tree's library, also on a machine where the package is
+# installed too (its copy is what the dynamic linker finds by name).
+#   install_tree.sh BUILD_DIR LIBDIR LIBRARY_FILE SONAME FIXTURES VERSION KEY CC [CFLAGS]
+# KEY is the SHA-256 fingerprint of the build's configuration key, or "none".
 set -euo pipefail
-build="$1" libdir="$2" library="$3" soname="$4" fixtures="$5" cc="$6" cflags="${7:-}"
+build="$1" libdir="$2" library="$3" soname="$4" fixtures="$5" version="$6" key="$7" cc="$8"
+cflags="${9:-}"
 # shellcheck source=tests/install/throwaway_home.sh
 . "$(dirname "$0")/throwaway_home.sh"
 
@@ -35,11 +39,20 @@ check_host() { # HOW PROGRAM
   grep -q "blue" "$XDG_DATA_HOME/Zelbo/Vantu/InstallTest.default.prefs" || fail "$1: the value is not in its .prefs file"
 }
 
+# The file a program's $soname comes from, as the dynamic linker resolves it.
+loads_from() { # HOW PROGRAM FOLDER
+  local found
+  found="$(LD_TRACE_LOADED_OBJECTS=1 "$2" | awk -v s="$soname" '$1 == s { print $3 }')"
+  [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$3/$soname")" ] ||
+    fail "$1: $soname comes from '$found', not from $3"
+}
+
 # pkg-config, as against a system root.
 flags="$(PKG_CONFIG_SYSROOT_DIR="$dest" PKG_CONFIG_LIBDIR="$usr/$libdir/pkgconfig" \
   PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 pkg-config --cflags --libs q7prefs)"
 # shellcheck disable=SC2086 # the flags are words
 "$cc" $cflags -std=c11 -Wall -Wextra -Wpedantic -Werror "$fixtures/host.c" $flags -o "$root/host-pc"
+LD_LIBRARY_PATH="$usr/$libdir" loads_from pkg-config "$root/host-pc" "$usr/$libdir"
 LD_LIBRARY_PATH="$usr/$libdir" check_host pkg-config "$root/host-pc"
 rm -f "$XDG_DATA_HOME/Zelbo/Vantu/InstallTest.default.prefs"
 
@@ -55,21 +68,45 @@ cmake --build "$root/cmake-host" >"$root/build.log" || {
   cat "$root/build.log"
   fail "building the find_package host"
 }
+loads_from find_package "$root/cmake-host/host" "$usr/$libdir"
 check_host find_package "$root/cmake-host/host"
 
 # The installed prefs-host finds the installed library on its own, also when the whole
-# tree is moved, and then it takes no other copy (as the build's) in its place.
+# tree is moved, and then it takes no other copy (as the build's) in its place. --version
+# names the library it loads, its version and the build's configuration key.
+if [ "$key" = none ]; then key_line="configuration key: no key"; else key_line="configuration key: SHA-256 $key"; fi
+check_version() { # HOW TREE
+  local out loaded
+  out="$("$2/bin/prefs-host" --version)" || fail "$1: prefs-host --version exited with $?"
+  loaded="$(sed -n 's/^library: //p' <<<"$out")"
+  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$2/$libdir/$soname")" ] ||
+    fail "$1: prefs-host --version loads another library: $out"
+  grep -qx "version: $version" <<<"$out" || fail "$1: prefs-host --version: $out"
+  grep -qx "$key_line" <<<"$out" || fail "$1: prefs-host --version does not show '$key_line': $out"
+}
+check_version installed "$usr"
 answer="$("$usr/bin/prefs-host" get InstallTest color --global)" || fail "installed prefs-host exited with $?"
 [ "$answer" = "blue" ] || fail "installed prefs-host answered '$answer'"
 mv "$usr" "$root/moved"
+check_version moved "$root/moved"
 answer="$("$root/moved/bin/prefs-host" get InstallTest color --global)" || fail "moved prefs-host exited with $?"
 [ "$answer" = "blue" ] || fail "moved prefs-host answered '$answer'"
+# Without its own library it loads only what the dynamic linker finds by name: nothing, or
+# the copy of an installed package, never the build's or another tree's.
 cp -a "$root/moved" "$root/bare"
 rm "$root/bare/$libdir/"libq7prefs.so*
 status=0
-"$root/bare/bin/prefs-host" get InstallTest color --global >/dev/null 2>"$root/bare.err" || status=$?
-[ "$status" -eq 2 ] && grep -q "cannot load $soname" "$root/bare.err" ||
-  fail "prefs-host without its installed library: status $status, $(cat "$root/bare.err")"
+"$root/bare/bin/prefs-host" --version >"$root/bare.out" 2>"$root/bare.err" || status=$?
+if [ "$status" -eq 0 ]; then
+  loaded="$(sed -n 's/^library: //p' "$root/bare.out")"
+  case "$(readlink -f "$loaded")" in
+  "$(readlink -f "$build")"/* | "$(readlink -f "$root")"/* | "")
+    fail "prefs-host without its installed library took $loaded" ;;
+  esac
+else
+  [ "$status" -eq 2 ] && grep -q "cannot load $soname" "$root/bare.err" ||
+    fail "prefs-host without its installed library: status $status, $(cat "$root/bare.err")"
+fi
 
 # Each tool has a manual page, and each page carries its tool's --help word for word, and groff takes it without
 # a warning.

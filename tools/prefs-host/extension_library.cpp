@@ -1,6 +1,7 @@
 #include "extension_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace prefshost {
 namespace {
@@ -30,6 +31,13 @@ bool ExtensionLibrary::open(const std::string& path, std::string& error) {
     return lookUp(handle_, "initialize", initialize, error) &&
            lookUp(handle_, "processMessage", processMessage, error) &&
            lookUp(handle_, "finalize", finalize, error);
+}
+
+std::string ExtensionLibrary::filePath() const {
+    link_map* map = nullptr;
+    if (!handle_ || ::dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+        return {};
+    return map->l_name;
 }
 
 }  // namespace prefshost

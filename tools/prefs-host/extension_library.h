@@ -22,6 +22,10 @@ class ExtensionLibrary {
     // Loads path and finds the three exports; false with a readable reason otherwise.
     bool open(const std::string& path, std::string& error);
 
+    // The file the loaded library was read from (also when it was found by its name);
+    // empty when that cannot be told.
+    std::string filePath() const;
+
     InitializeFn initialize = nullptr;
     ProcessMessageFn processMessage = nullptr;
     FinalizeFn finalize = nullptr;

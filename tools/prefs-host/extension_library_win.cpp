@@ -34,4 +34,22 @@ bool ExtensionLibrary::open(const std::string& path, std::string& error) {
            lookUp(handle_, "finalize", finalize, error);
 }
 
+std::string ExtensionLibrary::filePath() const {
+    if (!handle_)
+        return {};
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(static_cast<HMODULE>(handle_), path.data(),
+                                                  static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return q7::platform::win::narrow(path);
+}
+
 }  // namespace prefshost

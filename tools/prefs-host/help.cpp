@@ -29,6 +29,9 @@ Flags (before the verb; --flag=VALUE works too):
                           request (without it the answer is empty)
   -v, --verbose           print the extension's log calls ("level tag component:
                           message") and the messages it sends, on stderr
+  --version               print the version of prefs-host, the library it loads
+                          and the SHA-256 fingerprint of the configuration signing
+                          key that library carries (or "no key"), then stop
   -h, --help              this text
 
 Verbs:

@@ -13,6 +13,7 @@ namespace {
 prefshost::HostCallbackSettings gSettings;
 NativeString gRelationReply;  // built once from the settings
 size_t gUnreleased = 0;
+std::vector<prefshost::LoggedLine>* gCapture = nullptr;
 
 std::string utf8(const q7_char* text) {
     return text ? q7::utf::toUtf8(text) : std::string();
@@ -49,7 +50,7 @@ static bool releaseReply(const q7_char* text) {
 
 static void hostLog(int32_t level, const q7_char* tag, const q7_char* component, const q7_char*,
                     const q7_char*, const q7_char* format, ...) {
-    if (!gSettings.verbose)
+    if (!gSettings.verbose && !gCapture)
         return;
     NativeString message;
     if (format) {
@@ -58,8 +59,12 @@ static void hostLog(int32_t level, const q7_char* tag, const q7_char* component,
         message = q7::fmt::vformatWideString(format, args);
         va_end(args);
     }
-    std::cerr << level << " " << utf8(tag) << " " << utf8(component) << ": "
-              << q7::utf::toUtf8(message) << "\n";
+    if (gCapture)
+        gCapture->push_back({level, q7::utf::toUtf8(message)});
+    if (gSettings.verbose) {
+        std::cerr << level << " " << utf8(tag) << " " << utf8(component) << ": "
+                  << q7::utf::toUtf8(message) << "\n";
+    }
 }
 
 static const q7_char* hostSend(const HostMessage* message, ReleaseFn* releaseOut) {
@@ -97,6 +102,14 @@ HostInitRecord hostInitRecord() {
 
 size_t unreleasedReplies() {
     return gUnreleased;
+}
+
+HostLogCapture::HostLogCapture() {
+    gCapture = &lines_;
+}
+
+HostLogCapture::~HostLogCapture() {
+    gCapture = nullptr;
 }
 
 }  // namespace prefshost

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "q7prefs/host_api.h"
 
@@ -26,5 +27,23 @@ HostInitRecord hostInitRecord();
 
 // Allocated replies the extension has not released yet.
 size_t unreleasedReplies();
+
+// While one is alive, the extension's log calls are kept (verbose or not), so that a verb
+// can tell the user the reason the extension logged for an answer. One at a time.
+struct LoggedLine {
+    int level = 0;
+    std::string message;  // UTF-8, formatted
+};
+class HostLogCapture {
+  public:
+    HostLogCapture();
+    ~HostLogCapture();
+    HostLogCapture(const HostLogCapture&) = delete;
+    HostLogCapture& operator=(const HostLogCapture&) = delete;
+    const std::vector<LoggedLine>& lines() const { return lines_; }
+
+  private:
+    std::vector<LoggedLine> lines_;
+};
 
 }  // namespace prefshost

@@ -2,6 +2,7 @@
 // verb against it and finalizes it. See --help.
 #include <iostream>
 
+#include "build_info.h"
 #include "extension_library.h"
 #include "help.h"
 #include "host_callbacks.h"
@@ -20,6 +21,26 @@ int usageError(const std::string& problem) {
     return kExitUsage;
 }
 
+// --version: the tool's version, then what the library it would load says of itself.
+int printVersion(const std::string& libraryPath) {
+    std::cout << "prefs-host " << Q7_TOOL_VERSION << "\n";
+    ExtensionLibrary library;
+    std::string problem;
+    if (!library.open(libraryPath, problem))
+        return usageError(problem);
+    std::string file = library.filePath();
+    if (file.empty())
+        file = libraryPath;
+    std::cout << "library: " << file << "\n";
+    LibraryBuildInfo info;
+    if (!readBuildInfo(file, info, problem)) {
+        std::cerr << "prefs-host: " << problem << "\n";
+        return kExitFailure;
+    }
+    printBuildInfo(std::cout, info);
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,10 +52,12 @@ int main(int argc, char** argv) {
         printHelp(std::cout);
         return kExitOk;
     }
-    if (!checkVerbWords(options.words, problem))
-        return usageError(problem);
     if (options.library.empty())
         options.library = defaultLibraryPath();
+    if (options.version)
+        return printVersion(options.library);
+    if (!checkVerbWords(options.words, problem))
+        return usageError(problem);
 
     ExtensionLibrary library;
     if (!library.open(options.library, problem))

@@ -48,6 +48,10 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& prob
             options.help = true;
             continue;
         }
+        if (arg == "--version") {
+            options.version = true;
+            continue;
+        }
         // --flag VALUE or --flag=VALUE
         const auto equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);

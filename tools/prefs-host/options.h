@@ -18,6 +18,7 @@ struct HostOptions {
     std::string relativeVersion;
     bool verbose = false;
     bool help = false;
+    bool version = false;            // print the library's build information and stop
     std::vector<std::string> words;  // the verb and its arguments
 };
 

@@ -41,8 +41,9 @@ Verbs:
       Sign again after every change of CONFIG.
   verify KEY CONFIG
       Checks CONFIG against its signature file with the public key in KEY (a
-      public or a private key file) and prints the status (0 = valid) with its
-      meaning, as the extension computes it.
+      public or a private key file) and prints the key's SHA-256 fingerprint
+      (the one "prefs-host --version" shows for the key a library carries) and
+      the status (0 = valid) with its meaning, as the extension computes it.
 
 Exit status: 0 done (verify: valid), 1 failed (verify: not valid), 2 usage error.
 
@@ -50,6 +51,7 @@ Example:
   $ sign-config keygen deploy.key deploy.pub
   $ sign-config sign deploy.key "/opt/Zelbo/Zelbo Skyloom/Q7Config.xml"
   $ sign-config verify deploy.pub "/opt/Zelbo/Zelbo Skyloom/Q7Config.xml"
+  key: SHA-256 5f0c...e41a (deploy.pub)
   status 0: the signature is valid and the file matches it
 )";
 

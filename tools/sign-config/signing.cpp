@@ -212,7 +212,8 @@ bool verifyConfiguration(const std::string& keyPath, const std::string& configPa
         problem = "cannot read " + signaturePath(configPath) + " as XML";
         return false;
     }
-    report = "status " + std::to_string(outcome.status) + ": " +
+    report = "key: SHA-256 " + q7::prefs::configKeyFingerprint(key) + " (" + keyPath + ")\n" +
+             "status " + std::to_string(outcome.status) + ": " +
              q7::prefs::signatureStatusMeaning(outcome.status) + "\n";
     return outcome.status == q7::prefs::kSignatureValid;
 }
