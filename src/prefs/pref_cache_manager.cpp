@@ -162,37 +162,44 @@ void PrefCacheManager::adoptLoad(AppPrefCache& cache, const NativeString& owner,
     cache.loads.push_back(LoadedFile{owner, std::move(fresh)});
 }
 
-bool PrefCacheManager::readSecure(const NativeString& appID, const NativeString& owner,
-                                  const NativeString& key, NativeString& value) {
+q7::prefs::SecureStatus PrefCacheManager::readSecure(const NativeString& appID,
+                                                     const NativeString& owner,
+                                                     const NativeString& key, NativeString& value) {
     std::string subDomain;
     std::string storeKey;
     if (!secureAddress(appID, owner, key, subDomain, storeKey))
-        return false;
+        return q7::prefs::SecureStatus::kFailed;
     std::string stored;
-    if (secure_.readValue(kSecureDomain, subDomain, storeKey, stored) !=
-        q7::prefs::SecureStatus::kOk)
-        return false;
-    return StringUtils::utf8ToNative(stored.c_str(), value);
+    const q7::prefs::SecureStatus status =
+        secure_.readValue(kSecureDomain, subDomain, storeKey, stored);
+    if (status != q7::prefs::SecureStatus::kOk)
+        return status;
+    // A stored value that is no text is not a missing one.
+    return StringUtils::utf8ToNative(stored.c_str(), value) ? status
+                                                            : q7::prefs::SecureStatus::kFailed;
 }
 
-bool PrefCacheManager::writeSecure(
-    const NativeString& appID, const NativeString& owner,
-    const std::vector<std::pair<NativeStringView, NativeStringView>>& entries) {
+bool PrefCacheManager::writeSecure(const NativeString& appID, const NativeString& owner,
+                                   const std::vector<SecureWrite>& writes,
+                                   std::vector<q7::prefs::SecureStatus>& outcomes) {
+    outcomes.clear();
     std::string subDomain;
     std::vector<q7::prefs::SecureEntry> converted;
-    converted.reserve(entries.size());
-    for (const auto& [key, value] : entries) {
+    converted.reserve(writes.size());
+    for (const SecureWrite& write : writes) {
         q7::prefs::SecureEntry entry;
+        entry.onlyIfAbsent = write.onlyIfAbsent;
         // The conversion ends at a NUL and the store takes a NUL-terminated text: the value
         // would be cut short there, so it is refused whole.
-        if (value.find(u'\0') != NativeStringView::npos ||
-            !secureAddress(appID, owner, key, subDomain, entry.first) ||
-            !StringUtils::nativeToUTF8(NativeString(value), entry.second)) {
+        if (write.value.find(u'\0') != NativeStringView::npos ||
+            !secureAddress(appID, owner, write.key, subDomain, entry.key) ||
+            !StringUtils::nativeToUTF8(NativeString(write.value), entry.value)) {
             return false;
         }
         converted.push_back(std::move(entry));
     }
-    return secure_.writeValues(kSecureDomain, subDomain, converted) == q7::prefs::SecureStatus::kOk;
+    return secure_.writeValues(kSecureDomain, subDomain, converted, outcomes) ==
+           q7::prefs::SecureStatus::kOk;
 }
 
 int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& key,
@@ -209,9 +216,21 @@ int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& k
         loadClearValue(cache, appID, key, defaultValue, owner(global));
     } else {
         CachedValue cached{NativeString(), true, Origin::kStored};
-        if (!readSecure(appID, owner(global), key, cached.value)) {
-            cached.value = defaultValue;
-            cached.origin = Origin::kDefault;
+        switch (readSecure(appID, owner(global), key, cached.value)) {
+            case q7::prefs::SecureStatus::kOk:
+                break;
+            case q7::prefs::SecureStatus::kNotFound:
+                // The store answered and holds nothing: the default stands in for the value,
+                // and Save adds it where the store still holds nothing.
+                cached.value = defaultValue;
+                cached.origin = Origin::kDefault;
+                break;
+            default:
+                // The store could not say what it holds. The host gets its default, but
+                // nothing is cached: Save must not write it over a value that may well be
+                // there, and the next read asks the store again.
+                value = defaultValue;
+                return 1;
         }
         cache.values.insert_or_assign(key, std::move(cached));
     }
@@ -243,7 +262,8 @@ int PrefCacheManager::setValue(const NativeString& appID, const NativeString& ke
     if (!persist)
         return 1;
     // The cache keeps the new value even when the write fails; a later Save tries again.
-    const bool written = encrypted ? writeSecure(appID, who, {{key, value}})
+    std::vector<q7::prefs::SecureStatus> outcomes;
+    const bool written = encrypted ? writeSecure(appID, who, {{key, value, false}}, outcomes)
                                    : q7::prefs::writePrefsProperty(appID, who, key, value);
     if (!written)
         return -1;
@@ -262,19 +282,31 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
     const unsigned char bit = global ? kGlobalBit : kPersonBit;
     // Only what this process owes this owner is written: values it set and defaults it
     // answered, once each. A value it merely read never overwrites what the file or store
-    // holds now, which another process may have changed.
-    std::vector<std::pair<NativeStringView, NativeStringView>> secure;
+    // holds now, which another process may have changed; a default goes only where the
+    // file or store still lacks the key at the moment of writing.
+    std::vector<SecureWrite> secure;
+    std::vector<NativeStringView> secureKeys;
     for (const auto& [key, cached] : cache.values) {
-        if (cached.encrypted && cached.owedTo(bit))
-            secure.emplace_back(key, cached.value);
+        if (cached.encrypted && cached.owedTo(bit)) {
+            secure.push_back({key, cached.value, cached.origin == Origin::kDefault});
+            secureKeys.push_back(key);
+        }
     }
     // The store first: a clear copy of an encrypted key goes only once the store has it.
-    const bool secureOk = secure.empty() || writeSecure(appID, who, secure);
+    std::vector<q7::prefs::SecureStatus> outcomes;
+    const bool secureOk = secure.empty() || writeSecure(appID, who, secure, outcomes);
+    // Defaults that found a stored value: that value answers from now on, read afresh.
+    std::vector<NativeString> superseded;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        auto it = cache.values.find(secureKeys[i]);
+        if (outcomes[i] == q7::prefs::SecureStatus::kOk)
+            it->second.written |= bit;
+        else if (outcomes[i] == q7::prefs::SecureStatus::kPresent)
+            superseded.emplace_back(it->first);
+    }
     q7::prefs::PrefsEdit edit;
     for (auto& [key, cached] : cache.values) {
         if (cached.encrypted) {
-            if (secureOk && cached.owedTo(bit))
-                cached.written |= bit;
             if (cached.origin == Origin::kStored || (cached.written & bit) != 0)
                 edit.remove.emplace_hint(edit.remove.end(), key);
         } else if (cached.owedTo(bit)) {
@@ -290,6 +322,7 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
                 cached.written |= bit;
         }
     }
+    for (const NativeString& key : superseded) cache.values.erase(key);
     return secureOk && clearOk ? 1 : -1;
 }
 

@@ -7,8 +7,10 @@
 // file and store work included.
 //
 // Save writes what this process owes each owner: values it set and defaults it answered
-// (the latter only where the file still lacks the key), once each; a value it only read
-// never goes back over what another process may have written since.
+// (the latter only where the file or store still lacks the key when written), once each; a
+// value it only read never goes back over what another process may have written since. A
+// default is owed only where the store answered that it holds nothing: after a read that
+// failed the host gets its default, but nothing is cached, so the next read asks again.
 //
 // Results: 1 success, 0 queued (setValue), -1 failure.
 #pragma once
@@ -100,11 +102,18 @@ class PrefCacheManager {
     // the earlier load answered keep their answers.
     void adoptLoad(AppPrefCache& cache, const NativeString& owner,
                    q7::prefs::PrefsSnapshot&& fresh);
-    bool readSecure(const NativeString& appID, const NativeString& owner, const NativeString& key,
-                    NativeString& value);
-    // One store reference for all entries (key, value), written in order.
+    // kOk (value set), kNotFound when the store holds no value there, else the failure.
+    q7::prefs::SecureStatus readSecure(const NativeString& appID, const NativeString& owner,
+                                       const NativeString& key, NativeString& value);
+    struct SecureWrite {
+        NativeStringView key;
+        NativeStringView value;
+        bool onlyIfAbsent = false;  // a default: written only where the store holds nothing
+    };
+    // One store reference for all writes, in order; outcomes as SecureStore::writeValues.
     bool writeSecure(const NativeString& appID, const NativeString& owner,
-                     const std::vector<std::pair<NativeStringView, NativeStringView>>& entries);
+                     const std::vector<SecureWrite>& writes,
+                     std::vector<q7::prefs::SecureStatus>& outcomes);
     bool takePending(PendingSetRequest& out);
 
     q7::prefs::SecureStore& secure_;

@@ -39,15 +39,22 @@ class InterfaceSecureStore final : public SecureStore {
     }
 
     SecureStatus writeValues(const std::string& domain, const std::string& subDomain,
-                             const std::vector<SecureEntry>& entries) override {
+                             const std::vector<SecureEntry>& entries,
+                             std::vector<SecureStatus>& outcomes) override {
+        outcomes.clear();
         ScopedRef ref(vlt_createLibRef());
         if (!ref)
             return SecureStatus::kUnavailable;
-        for (const auto& [key, value] : entries) {
-            if (vlt_setValueForKey(ref.get(), domain.c_str(), subDomain.c_str(), key.c_str(),
-                                   value.c_str()) != kVltOk) {
+        for (const SecureEntry& entry : entries) {
+            const int result =
+                entry.onlyIfAbsent
+                    ? vlt_setValueForKeyIfAbsent(ref.get(), domain.c_str(), subDomain.c_str(),
+                                                 entry.key.c_str(), entry.value.c_str())
+                    : vlt_setValueForKey(ref.get(), domain.c_str(), subDomain.c_str(),
+                                         entry.key.c_str(), entry.value.c_str());
+            if (result != kVltOk && result != kVltRecordPresent)
                 return SecureStatus::kFailed;
-            }
+            outcomes.push_back(result == kVltOk ? SecureStatus::kOk : SecureStatus::kPresent);
         }
         return SecureStatus::kOk;
     }

@@ -36,3 +36,12 @@ int vlt_setValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
                        const char* value);
 // True when a call that failed with status is worth repeating (after a recovery step).
 bool _vlt_handle_VLDReturnedStatus(VltRef* ref, VltStatus status);
+
+// Writes value only while the store holds no record for the address, in either table: the
+// look and the write share one immediate transaction, so a record that another process
+// writes meanwhile is never replaced. For a value that stands in for a missing one (a
+// default the host was answered). 0 written, kVltRecordPresent when a record was there and
+// stays, -1 failed, -3 invalid arguments.
+inline constexpr int kVltRecordPresent = 1;
+int vlt_setValueForKeyIfAbsent(VltRef* ref, const char* domain, const char* subDomain,
+                               const char* key, const char* value);

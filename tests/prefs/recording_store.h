@@ -1,5 +1,6 @@
 // A stand-in for the secure store that records every read and write and keeps what was
-// written; the statuses it answers can be set.
+// written (a write only where absent leaves a stored value); the statuses it answers can be
+// set.
 #pragma once
 
 #include <map>
@@ -27,11 +28,21 @@ class RecordingStore : public q7::prefs::SecureStore {
         return SecureStatus::kOk;
     }
     SecureStatus writeValues(const std::string& domain, const std::string& subDomain,
-                             const std::vector<SecureEntry>& entries) override {
+                             const std::vector<SecureEntry>& entries,
+                             std::vector<SecureStatus>& outcomes) override {
         writes.push_back({domain + "|" + subDomain, entries});
+        outcomes.clear();
         if (writeStatus != SecureStatus::kOk)
             return writeStatus;
-        for (const auto& [key, value] : entries) stored[subDomain + "|" + key] = value;
+        for (const SecureEntry& entry : entries) {
+            const auto [it, added] = stored.try_emplace(subDomain + "|" + entry.key, entry.value);
+            if (!added && entry.onlyIfAbsent) {
+                outcomes.push_back(SecureStatus::kPresent);
+                continue;
+            }
+            it->second = entry.value;
+            outcomes.push_back(SecureStatus::kOk);
+        }
         return SecureStatus::kOk;
     }
 

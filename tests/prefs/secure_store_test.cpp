@@ -40,21 +40,73 @@ TEST_F(Secure, ReadsAskTheStoreUnderTheOwnersKey) {
     EXPECT_EQ(store.reads.size(), 2u);
 }
 
-TEST_F(Secure, AFailingReadAnswersTheDefaultCachedAsEncrypted) {
-    for (SecureStatus status : {SecureStatus::kUnavailable, SecureStatus::kFailed}) {
-        store.readStatus = status;
+// Only a store that answered "nothing there" makes the default a value Save owes (and then
+// only where the store still holds nothing); a read that failed answers the default,
+// caches nothing and is tried again by the next read.
+TEST_F(Secure, OnlyAMissingValueMakesTheDefaultOneSaveWrites) {
+    struct Case {
+        const char* name;
+        SecureStatus read;
+        bool owed;  // Save writes the default
+    };
+    const Case cases[] = {
+        {"no value stored", SecureStatus::kNotFound, true},
+        {"no store reference", SecureStatus::kUnavailable, false},
+        {"read failed", SecureStatus::kFailed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.stored.clear();
+        store.writes.clear();
+        store.readStatus = c.read;
         manager.setPersonGuid(u"G");  // empties the cache
         std::u16string value;
         EXPECT_EQ(manager.copyValue(u"App", u"token", u"fallback", value, true, false), 1);
         EXPECT_EQ(value, u"fallback");
-        // Save sends it to the store, not to the file.
+        const size_t reads = store.reads.size();
         store.readStatus = SecureStatus::kOk;
         EXPECT_EQ(manager.save(u"App", false), 1);
-        ASSERT_FALSE(store.writes.empty());
-        EXPECT_EQ(store.writes.back().where, "VRMT|App");
-        EXPECT_EQ(store.writes.back().entries, (std::vector<SecureEntry>{{"G.token", "fallback"}}));
         EXPECT_FALSE(q7test::exists(home.prefsFolder() + "/App.G.prefs"));
+        if (c.owed) {
+            ASSERT_EQ(store.writes.size(), 1u);
+            EXPECT_EQ(store.writes[0].where, "VRMT|App");
+            EXPECT_EQ(store.writes[0].entries,
+                      (std::vector<SecureEntry>{{"G.token", "fallback", true}}));
+            continue;
+        }
+        EXPECT_TRUE(store.writes.empty());
+        // The value the store could not show before answers once it can.
+        store.stored["App|G.token"] = "stored";
+        EXPECT_EQ(manager.copyValue(u"App", u"token", u"fallback", value, true, false), 1);
+        EXPECT_EQ(value, u"stored");
+        EXPECT_EQ(store.reads.size(), reads + 1);
     }
+}
+
+// Another process writes the key between this process's read, which answered the default,
+// and its Save: that value stays and answers from then on. A value this process set is
+// still written over it.
+TEST_F(Secure, ADefaultNeverReplacesAValueStoredSinceTheRead) {
+    std::u16string value;
+    EXPECT_EQ(manager.copyValue(u"App", u"read", u"DEFAULT-A", value, true, true), 1);
+    EXPECT_EQ(manager.copyValue(u"App", u"set", u"DEFAULT-A", value, true, true), 1);
+    EXPECT_EQ(manager.setValue(u"App", u"set", u"MINE", true, false, true), 1);
+    store.stored["App|default.read"] = "VALUE-B";
+    store.stored["App|default.set"] = "VALUE-B";
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    ASSERT_EQ(store.writes.size(), 1u);
+    EXPECT_EQ(store.writes[0].entries,
+              (std::vector<SecureEntry>{{"default.read", "DEFAULT-A", true},
+                                        {"default.set", "MINE", false}}));
+    EXPECT_EQ(store.stored["App|default.read"], "VALUE-B");
+    EXPECT_EQ(store.stored["App|default.set"], "MINE");
+    const size_t reads = store.reads.size();
+    EXPECT_EQ(manager.copyValue(u"App", u"read", u"DEFAULT-A", value, true, true), 1);
+    EXPECT_EQ(value, u"VALUE-B");
+    EXPECT_EQ(store.reads.size(), reads + 1);
+    // Nothing is owed any more.
+    EXPECT_EQ(manager.save(u"App", true), 1);
+    EXPECT_EQ(store.writes.size(), 1u);
 }
 
 TEST_F(Secure, PersistedEncryptedWritesGoToTheStoreOnly) {

@@ -21,6 +21,7 @@ struct State {
     Call call = Call::kOpen;
     int error = 0;
     std::function<bool(const std::string&)> matches;
+    std::function<bool(const std::string&, long long)> readMatches;
     std::set<int> tornFds;  // fds whose last matching write was cut short
     int failures = 0;
 };
@@ -64,6 +65,20 @@ bool failFd(Call call, int fd) {
     return failPath(call, pathOfFd(fd).c_str());
 }
 
+bool failRead(int fd, off_t offset) {
+    if (!gArmed.load(std::memory_order_acquire) || !isRegularFd(fd))
+        return false;
+    const std::string path = pathOfFd(fd);
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!gArmed.load(std::memory_order_relaxed) || s.call != Call::kRead ||
+        !s.readMatches(path, static_cast<long long>(offset)))
+        return false;
+    ++s.failures;
+    errno = s.error;
+    return true;
+}
+
 enum class WriteFate { kPass, kHalf, kFail };
 
 WriteFate writeFate(int fd, size_t size) {
@@ -99,6 +114,8 @@ const char* callName(Call call) {
             return "fsync";
         case Call::kRename:
             return "rename";
+        case Call::kRead:
+            return "pread";
     }
     return "?";
 }
@@ -110,6 +127,16 @@ void arm(Call call, int error, std::function<bool(const std::string&)> matches) 
     s.error = error;
     s.matches = std::move(matches);
     s.tornFds.clear();
+    s.failures = 0;
+    gArmed.store(true, std::memory_order_release);
+}
+
+void armRead(int error, std::function<bool(const std::string&, long long)> matches) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.call = Call::kRead;
+    s.error = error;
+    s.readMatches = std::move(matches);
     s.failures = 0;
     gArmed.store(true, std::memory_order_release);
 }
@@ -217,6 +244,22 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
     return writeThrough(fd, data, size, offset, true);
+}
+
+ssize_t pread(int fd, void* data, size_t size, off_t offset) {
+    using PRead = ssize_t (*)(int, void*, size_t, off_t);
+    static const PRead real = q7fault::next<PRead>("pread");
+    if (q7fault::failRead(fd, offset))
+        return -1;
+    return real(fd, data, size, offset);
+}
+
+ssize_t pread64(int fd, void* data, size_t size, off_t offset) {
+    using PRead = ssize_t (*)(int, void*, size_t, off_t);
+    static const PRead real = q7fault::next<PRead>("pread64");
+    if (q7fault::failRead(fd, offset))
+        return -1;
+    return real(fd, data, size, offset);
 }
 
 int fsync(int fd) {

@@ -1,5 +1,5 @@
 // Fault injection for the tests of this binary only: the binary itself defines open,
-// mkostemp, write, pwrite, fsync, fdatasync and rename (and their variants), so every call
+// mkostemp, write, pwrite, pread, fsync, fdatasync and rename (and their variants), so every call
 // of the library and of SQLite in this process goes through them first. While a fault is
 // armed, the chosen kind of call on a path it matches fails with the chosen error; a write
 // first writes half of what it was given (as a disk that fills up does), then fails.
@@ -11,7 +11,7 @@
 
 namespace q7fault {
 
-enum class Call { kOpen, kWrite, kSync, kRename };
+enum class Call { kOpen, kWrite, kSync, kRename, kRead };
 
 const char* callName(Call call);
 
@@ -19,6 +19,9 @@ const char* callName(Call call);
 // For write and sync calls the path is the open file's, and only regular files count; for
 // a rename, either name may match.
 void arm(Call call, int error, std::function<bool(const std::string&)> matches);
+// Positioned reads (pread) of an open regular file for whose path and byte offset matches
+// answers true fail with error from now on (SQLite reads its pages so).
+void armRead(int error, std::function<bool(const std::string& path, long long offset)> matches);
 // Stops failing calls.
 void lift();
 // Calls failed since the last arm.
