@@ -96,6 +96,10 @@ set(Q7_UNLOAD_TEST_CYCLES 1000 CACHE STRING "Load and unload cycles of the DLL l
 # The lifecycle suite loads the DLL itself, by its path beside the program: it is built
 # first, never linked.
 function(q7_win32_lifecycle_suite)
+    # The shipped-form cases read the DLL's version resource.
+    if(TARGET test_api_entry)
+        target_link_libraries(test_api_entry PRIVATE version)
+    endif()
     if(TARGET test_dll_lifecycle)
         add_dependencies(test_dll_lifecycle q7prefs)
         target_compile_definitions(test_dll_lifecycle PRIVATE
