@@ -34,6 +34,20 @@ function(q7_windows_exports target)
     set_target_properties(${target} PROPERTIES PREFIX "" LINK_DEPENDS ${def})
 endfunction()
 
+# The DLL gives back what its run-time libraries hold when it is unloaded
+# (src/platform/runtime_release_win.cpp). It links the thread library scripts/build-windows
+# built beside the other dependencies, which can release itself; the toolchain's cannot.
+function(q7_windows_runtime_release target)
+    set(threads ${Q7_WIN32_DEPS}/lib/libpthread.a)
+    if(NOT EXISTS ${threads})
+        message(FATAL_ERROR "${threads} is missing: run scripts/build-windows")
+    endif()
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/runtime_release_win.cpp)
+    # Found before the toolchain's by the -lpthread the compiler driver adds.
+    target_link_directories(${target} PRIVATE ${Q7_WIN32_DEPS}/lib)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${threads})
+endfunction()
+
 # The DLL's version resource (windres): file and product version of the project, the
 # product and file names.
 enable_language(RC)
