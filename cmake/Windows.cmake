@@ -33,3 +33,45 @@ function(q7_windows_exports target)
     target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--kill-at)
     set_target_properties(${target} PROPERTIES PREFIX "" LINK_DEPENDS ${def})
 endfunction()
+
+# The DLL gives back what its run-time libraries hold when it is unloaded
+# (src/platform/runtime_release_win.cpp). It links the thread library scripts/build-windows
+# built beside the other dependencies, which can release itself; the toolchain's cannot.
+function(q7_windows_runtime_release target)
+    set(threads ${Q7_WIN32_DEPS}/lib/libpthread.a)
+    if(NOT EXISTS ${threads})
+        message(FATAL_ERROR "${threads} is missing: run scripts/build-windows")
+    endif()
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/runtime_release_win.cpp)
+    # Found before the toolchain's by the -lpthread the compiler driver adds.
+    target_link_directories(${target} PRIVATE ${Q7_WIN32_DEPS}/lib)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${threads})
+endfunction()
+
+# The DLL's version resource (windres): file and product version of the project, the
+# product and file names.
+enable_language(RC)
+function(q7_windows_version_resource target)
+    string(REPLACE "." "," Q7_RC_VERSION_COMMAS "${PROJECT_VERSION}")
+    set(rc ${CMAKE_BINARY_DIR}/${target}_version.rc)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+endfunction()
+
+# The DLL as shipped: stripped, its debug information in <name>.debug beside it, found by
+# a debugger through the debug link the DLL keeps. A 32-bit host maps all of the DLL.
+option(Q7_SPLIT_DEBUG_INFO "Strip the DLL and keep its debug information beside it" ON)
+function(q7_windows_split_debug_info target)
+    if(NOT Q7_SPLIT_DEBUG_INFO)
+        return()
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}>
+                $<TARGET_FILE_NAME:${target}>.debug
+        COMMAND ${CMAKE_OBJCOPY} --strip-all
+                --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
+                $<TARGET_FILE_NAME:${target}>
+        WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+        COMMENT "Stripping ${target}, debug information in $<TARGET_FILE_NAME:${target}>.debug"
+        VERBATIM)
+endfunction()

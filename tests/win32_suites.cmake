@@ -8,7 +8,9 @@ set(Q7_WIN32_TEST_SUITES api_entry api_prefs api_xml api_config api_host api_sto
     # The platform services and the machine identity on the Windows services themselves.
     platform_windows identity_windows
     # Component suites whose cases do not rest on the Linux stand-ins' fixture trees.
-    util util_files prefs config)
+    util util_files prefs config
+    # q7prefs.dll loaded and unloaded by a host, again and again.
+    dll_lifecycle)
 # Not built: entry and xml (their fake hosts pass char16_t texts and callbacks to the
 # library's own functions, whose Windows form takes wchar_t: the api_* suites cover that
 # boundary through the DLL),
@@ -87,4 +89,26 @@ function(q7_win32_skip_tests)
     endforeach()
     file(WRITE ${file} "${text}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
+# The load and unload cycles of tests/dll_lifecycle (the environment variable
+# Q7_UNLOAD_TEST_CYCLES overrides it for one run).
+set(Q7_UNLOAD_TEST_CYCLES 1000 CACHE STRING "Load and unload cycles of the DLL lifecycle test")
+
+# The lifecycle suite loads the DLL itself, by its path beside the program: it is built
+# first, never linked.
+function(q7_win32_lifecycle_suite)
+    # The shipped-form cases read the DLL's version resource.
+    if(TARGET test_api_entry)
+        target_link_libraries(test_api_entry PRIVATE version)
+    endif()
+    if(TARGET test_dll_lifecycle)
+        add_dependencies(test_dll_lifecycle q7prefs)
+        target_compile_definitions(test_dll_lifecycle PRIVATE
+            Q7_UNLOAD_TEST_CYCLES=${Q7_UNLOAD_TEST_CYCLES})
+        # A cycle takes about 0.15 s under Wine on one core; the limit only stops a hang.
+        set(file ${CMAKE_CURRENT_BINARY_DIR}/win32_lifecycle_tests.cmake)
+        file(WRITE ${file} "set_tests_properties(\"LoadUnload.RepeatedSessionsGiveBackWhatEachLoadTook\" PROPERTIES TIMEOUT 1800)\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+    endif()
 endfunction()

@@ -11,6 +11,27 @@ namespace q7::print {
 namespace {
 
 constexpr size_t kMessageBuffer = 1023;
+constexpr size_t kShortTag = 64;
+
+// The tag's wide form without an allocation: tags are short ASCII names, widened into the
+// caller's buffer; any other tag goes through the full conversion into fallback.
+const char16_t* wideTag(const char* tag, char16_t (&buffer)[kShortTag], NativeString& fallback) {
+    if (!tag)
+        return u"";
+    size_t i = 0;
+    for (; tag[i] != '\0' && i + 1 < kShortTag; ++i) {
+        const auto c = static_cast<unsigned char>(tag[i]);
+        if (c >= 0x80)
+            break;
+        buffer[i] = static_cast<char16_t>(c);
+    }
+    if (tag[i] == '\0') {
+        buffer[i] = u'\0';
+        return buffer;
+    }
+    vantu::appendUtf8(fallback, tag);
+    return fallback.c_str();
+}
 
 void printNarrow(Logger& logger, int32_t level, const char* tag, const char* format, va_list args) {
     if (!format)
@@ -18,12 +39,9 @@ void printNarrow(Logger& logger, int32_t level, const char* tag, const char* for
     char message[kMessageBuffer];
     if (std::vsnprintf(message, sizeof message, format, args) < 0)
         message[0] = '\0';
-    // The tag's wide form is kept per thread so that no call allocates for it.
-    thread_local NativeString wideTag;
-    wideTag.clear();
-    if (tag)
-        vantu::appendUtf8(wideTag, tag);
-    logger.print(level, wideTag.c_str(), message);
+    char16_t shortTag[kShortTag];
+    NativeString longTag;
+    logger.print(level, wideTag(tag, shortTag, longTag), message);
 }
 
 void printWide(Logger& logger, int32_t level, const char16_t* tag, const char16_t* format,

@@ -1,7 +1,7 @@
 // Windows form of the interface table and the network adapter list. The table comes from
-// the IP helper library, loaded at run time ("iphlpapi.dll", GetIfTable2Ex at level 1 and
-// FreeMibTable): unusable when either entry point is missing. The adapter list is the
-// management service's Win32_NetworkAdapter. The PCI list is not needed here: the system
+// the IP helper library, loaded at run time from the system folder ("iphlpapi.dll", GetIfTable2Ex
+// at level 1 and FreeMibTable): unusable when either entry point is missing. The adapter list is
+// the management service's Win32_NetworkAdapter. The PCI list is not needed here: the system
 // describes its interfaces itself.
 // The IP helper headers need the socket headers before them.
 // clang-format off
@@ -12,6 +12,7 @@
 // clang-format on
 
 #include "platform/net_interfaces.h"
+#include "platform/system_library.h"
 #include "platform/windows_support.h"
 #include "platform/wmi_query.h"
 
@@ -24,7 +25,7 @@ using FreeMibTableFn = VOID(WINAPI*)(PVOID);
 // The IP helper library and its two entry points, for the life of one enumeration.
 class IpHelper {
   public:
-    IpHelper() : module_(::LoadLibraryW(L"iphlpapi.dll")) {
+    IpHelper() : module_(win::loadSystemLibrary(L"iphlpapi.dll")) {
         if (!module_)
             return;
         getTable_ = reinterpret_cast<GetIfTable2ExFn>(

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <mutex>
 
 #include <cryptopp/pssr.h>
 #include <cryptopp/rsa.h>
@@ -16,15 +17,19 @@ namespace {
 using Verifier = CryptoPP::RSASS<CryptoPP::PSSR, CryptoPP::SHA1>::Verifier;
 
 // Crypto++ decodes a big integer a byte at a time (several microseconds for a 3072-bit
-// modulus, more than the rest of the key set-up), so each thread keeps the last key it
-// decoded. The key is the same for every check in practice.
-const CryptoPP::Integer& decodedInteger(const unsigned char* bytes, size_t length, int slot) {
-    struct Cached {
-        std::string bytes;
-        CryptoPP::Integer value;
-    };
-    thread_local Cached cache[2];
-    Cached& entry = cache[slot];
+// modulus, more than the rest of the key set-up), so the last key decoded is kept for the
+// next check: the key is the same for every check in practice. Process-wide rather than
+// per thread: a thread-local object with a destructor would outlive an unloaded library.
+struct DecodedInteger {
+    std::string bytes;
+    CryptoPP::Integer value;
+};
+std::mutex gDecodedLock;
+DecodedInteger gDecoded[2];
+
+CryptoPP::Integer decodedInteger(const unsigned char* bytes, size_t length, int slot) {
+    const std::lock_guard<std::mutex> hold(gDecodedLock);
+    DecodedInteger& entry = gDecoded[slot];
     if (entry.bytes.size() != length || std::memcmp(entry.bytes.data(), bytes, length) != 0) {
         entry.value = CryptoPP::Integer(bytes, length);
         entry.bytes.assign(reinterpret_cast<const char*>(bytes), length);

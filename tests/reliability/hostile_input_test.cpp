@@ -148,7 +148,7 @@ TEST(HostileInput, PrefsFilesThatAreNoFilesOrHuge) {
          [](const std::string& f, const std::string& root) {
              q7test::writeText(root + "/target.prefs",
                                "<prefs><property key=\"k\">target</property></prefs>");
-             ::symlink((root + "/target.prefs").c_str(), f.c_str());
+             ASSERT_EQ(::symlink((root + "/target.prefs").c_str(), f.c_str()), 0);
          },
          false},
         {"100 MB file",
