@@ -172,9 +172,9 @@ class StoreHolder {
                 sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
             const char ready = held ? 'y' : 'n';
             char go;
-            if (::write(up[1], &ready, 1) == 1)
-                (void)::read(down[0], &go, 1);
-            ::_exit(held ? 0 : 1);
+            // The holder goes on when the byte comes or the pipe closes, whichever is first.
+            const bool waited = ::write(up[1], &ready, 1) == 1 && ::read(down[0], &go, 1) >= 0;
+            ::_exit(held && waited ? 0 : 1);
         }
         ::close(up[1]);
         ::close(down[0]);
@@ -188,7 +188,8 @@ class StoreHolder {
     ~StoreHolder() {
         if (release_ >= 0) {
             const char go = 'g';
-            (void)::write(release_, &go, 1);
+            if (::write(release_, &go, 1) != 1)
+                ADD_FAILURE() << "the store holder could not be let go";
             ::close(release_);
         }
         if (pid_ > 0)
