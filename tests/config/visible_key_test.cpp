@@ -111,7 +111,7 @@ TEST(PrefsHostConfig, SaysWhyNoConfigurationFileIsReported) {
         const q7test::HostRun run = q7test::runPrefsHost(home, {"config"});
         EXPECT_EQ(run.status, 0) << run.err;
         if (*c.reason == '\0') {
-            EXPECT_EQ(run.out, "<output>" + config + "</output>\n");
+            EXPECT_EQ(run.out, "<output>" + q7test::hostPath(config) + "</output>\n");
             EXPECT_EQ(run.err, "");
             continue;
         }
