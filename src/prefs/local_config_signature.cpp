@@ -14,7 +14,24 @@
 namespace q7::prefs {
 namespace {
 
-using Verifier = CryptoPP::RSASS<CryptoPP::PSSR, CryptoPP::SHA1>::Verifier;
+using VerifierBase = CryptoPP::RSASS<CryptoPP::PSSR, CryptoPP::SHA1>::Verifier;
+
+// The cipher library hands a scheme its encoding method from a singleton that it never
+// frees; made in this library, that singleton would be left behind at every unload. The
+// method holds no state, so each verifier keeps its own.
+class Verifier final : public VerifierBase {
+  public:
+    using VerifierBase::VerifierBase;
+
+  protected:
+    const CryptoPP::PK_SignatureMessageEncodingMethod& GetMessageEncodingInterface()
+        const override {
+        return encoding_;
+    }
+
+  private:
+    CryptoPP::PSSR::SignatureMessageEncodingMethod encoding_;
+};
 
 // Crypto++ decodes a big integer a byte at a time (several microseconds for a 3072-bit
 // modulus, more than the rest of the key set-up), so the last key decoded is kept for the
