@@ -19,6 +19,7 @@ constexpr ValueFlag kValueFlags[] = {
     {"--instance-id", &HostOptions::instanceId},
     {"--applet-dir", &HostOptions::appletDir},
     {"--high-dpi", &HostOptions::highDpi},
+    {"--person", &HostOptions::person},
 };
 
 void setRelative(HostOptions& options, const std::string& value) {

@@ -13,6 +13,7 @@ struct HostOptions {
     std::string instanceId;
     std::string appletDir;
     std::string highDpi;
+    std::string person;  // named with SetPersonGuid before the verb runs
     bool hasRelative = false;
     std::string relativeName;
     std::string relativeVersion;

@@ -1,4 +1,4 @@
-// run FILE|-: a session of requests, one a line, one answer a line, in this process.
+// run [--json] FILE|-: a session of requests, one a line, one answer a line, in this process.
 // "METHOD<TAB>ARGUMENTS" sends a message; a line without a tab is a verb command line;
 // empty lines and lines starting with # are skipped. A line starting with ! is a request
 // that is meant to fail: its failure answer does not count against the exit status.
@@ -55,9 +55,13 @@ void runRequests(Session& session, std::istream& in, const std::string& name) {
 }
 
 VerbStatus runRun(Session& session, const std::vector<std::string>& args) {
-    const std::string& source = args[0];
-    const bool wasOneLine = session.oneLineAnswers();
-    session.setOneLineAnswers(true);
+    const bool json = args.size() == 2 && args[0] == "--json";
+    if (args.size() == 2 && !json)
+        return VerbStatus::Usage;
+    const std::string& source = args.back();
+    const AnswerFormat was = session.answerFormat();
+    session.setAnswerFormat(json ? AnswerFormat::kJson : AnswerFormat::kOneLine);
+    session.setInRequestFile(true);
     if (source == "-") {
         runRequests(session, std::cin, "stdin");
     } else if (std::ifstream file(source); file) {
@@ -65,13 +69,16 @@ VerbStatus runRun(Session& session, const std::vector<std::string>& args) {
     } else {
         session.reportUsageError("cannot read " + source);
     }
-    session.setOneLineAnswers(wasOneLine);
+    session.setInRequestFile(false);
+    session.setAnswerFormat(was);
     return VerbStatus::Done;
 }
 
-const VerbRegistration kRun{{"run", "run FILE|-",
-                             "Runs the requests of FILE (- for stdin), one answer a line.", 1, 1,
-                             runRun}};
+const VerbRegistration kRun{
+    {"run", "run [--json] FILE|-",
+     "Runs the requests of FILE (- for stdin), one answer a line (with --json each as a JSON "
+     "string).",
+     1, 2, runRun}};
 
 }  // namespace
 }  // namespace prefshost
