@@ -4,7 +4,6 @@
 #include <atomic>
 #include <filesystem>
 #include <new>
-#include <set>
 #include <string>
 #include <system_error>
 
@@ -396,19 +395,27 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
         }
         return 1;
     }
-    std::set<NativeString, std::less<>> found;
-    if (!q7::prefs::visitPrefsFile(
-            appID, who, [&](NativeString& key, NativeString&) { found.insert(std::move(key)); })) {
-        // A missing file holds no key; one that is there but cannot be read or parsed is not
-        // an empty one.
-        NativeString path;
+    NativeString path;
+    std::string bytes;
+    if (!q7::prefs::readPrefsFile(appID, who, path, bytes)) {
+        // A missing file holds no key; one that is there but cannot be read is not an
+        // empty one.
         std::error_code error;
-        if (q7::prefs::prefsFilePath(appID, who, path) &&
-            std::filesystem::symlink_status(std::filesystem::path(path), error).type() !=
-                std::filesystem::file_type::not_found)
-            return -1;
+        const bool missing =
+            q7::prefs::prefsFilePath(appID, who, path) &&
+            std::filesystem::symlink_status(std::filesystem::path(path), error).type() ==
+                std::filesystem::file_type::not_found;
+        return missing ? 1 : -1;
     }
-    keys.assign(found.begin(), found.end());
+    q7::prefs::PrefsSnapshot snapshot;
+    if (!snapshot.load(bytes, path))
+        return -1;
+    keys.reserve(snapshot.size());
+    NativeString key;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        q7::utf::toNative(snapshot.keyAt(i), key);
+        keys.push_back(key);
+    }
     return 1;
 }
 
