@@ -205,6 +205,14 @@ TEST_F(HostTool, RunJsonPrintsEachAnswerAsOneJsonString) {
     EXPECT_EQ(one.out, "\"Success\"\n\"x\\r\\n\\\"y\\\"\\t\"\n") << one.err;
 }
 
+TEST_F(HostTool, RunEchoLabelsEachAnswerWithItsRequest) {
+    const HostRun run = host({"run", "--echo", "-"},
+                             "# skipped\nset App k v --global\n\nget App k --global\npath\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find("prefs files: ")),
+              "> set App k v --global\nSuccess\n> get App k --global\nv\n> path\n");
+}
+
 TEST_F(HostTool, TextThatIsNotUtf8IsRefusedAndNothingIsStored) {
     const std::string bad[] = {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf", std::string("a\0b", 3)};
     for (const std::string& value : bad) {

@@ -36,7 +36,7 @@ TEST_F(PrefsHost, HelpExplainsFlagsVerbsAndAnExample) {
         for (const char* part :
              {"prefs-host", "--library", "--applet-id", "--applet-version", "--instance-id",
               "--applet-dir", "--high-dpi", "--relative", "-v", "call METHOD [ARGUMENTS-XML]",
-              "run [--json] FILE|-", "Exit status", "Example"}) {
+              "run [--json] [--echo] FILE|-", "Exit status", "Example"}) {
             EXPECT_TRUE(contains(run.out, part)) << part;
         }
         EXPECT_EQ(run.err, "");
