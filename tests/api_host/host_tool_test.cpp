@@ -217,12 +217,6 @@ TEST_F(HostTool, TextThatIsNotUtf8IsRefusedAndNothingIsStored) {
     const std::string bad[] = {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf", std::string("a\0b", 3)};
     for (const std::string& value : bad) {
         SCOPED_TRACE(testing::PrintToString(value));
-        if (value.find('\0') == std::string::npos) {
-            const HostRun word = host({"set", "App", "k", value, "--global"});
-            EXPECT_EQ(word.status, 2);
-            EXPECT_EQ(word.out, "");
-            EXPECT_TRUE(contains(word.err, "not valid UTF-8")) << word.err;
-        }
         const HostRun in = host({"set", "App", "k", "-", "--global"}, value);
         EXPECT_EQ(in.status, 2);
         EXPECT_TRUE(contains(in.err, "not valid UTF-8")) << in.err;

@@ -1,6 +1,7 @@
-// What only a shell and signals show: the --help examples run as printed, in order, each
-// answering what the help says; and watch reports the changes other processes make until
-// it is interrupted.
+// What only the Linux form shows: the --help examples run as printed by a shell, in order,
+// each answering what the help says; a command-line word that is not UTF-8 (a Windows
+// command line is UTF-16 text) is refused; and watch reports the changes other processes
+// make until a signal interrupts it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -69,6 +70,18 @@ TEST(HostHelp, TheExamplesRunAsPrinted) {
         for (const std::string& line : example.output) expected += line + "\n";
         EXPECT_EQ(q7test::readText(out), expected);
     }
+}
+
+TEST(HostWords, AWordThatIsNotUtf8IsRefused) {
+    q7test::ThrowawayHome home;
+    for (const std::string value : {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf"}) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        const HostRun word = runPrefsHost(home, {"set", "App", "k", value, "--global"});
+        EXPECT_EQ(word.status, 2);
+        EXPECT_EQ(word.out, "");
+        EXPECT_NE(word.err.find("not valid UTF-8"), std::string::npos) << word.err;
+    }
+    EXPECT_FALSE(q7test::exists(home.prefsFolder() + "/App.default.prefs"));
 }
 
 // A watch in a child process, its stdout and stderr in files of the home.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "build_info.h"
+#include "command_arguments.h"
 #include "extension_library.h"
 #include "help.h"
 #include "host_callbacks.h"
@@ -51,7 +52,7 @@ int printVersion(const std::string& libraryPath) {
 int main(int argc, char** argv) {
     HostOptions options;
     std::string problem;
-    if (!parseOptions(argc, argv, options, problem))
+    if (!parseOptions(commandArguments(argc, argv), options, problem))
         return usageError(problem);
     if (options.help) {
         printHelp(std::cout);

@@ -1,6 +1,8 @@
 // path: where this user's preference files, secure store and log are, one "what: where"
-// line each. Nothing is created.
+// line each, in the system's own path form. Nothing is created.
+#include "platform/path_syntax.h"
 #include "user_paths.h"
+#include "util/utf.h"
 #include "verbs.h"
 
 namespace prefshost {
@@ -19,7 +21,8 @@ VerbStatus runPath(Session& session, const std::vector<std::string>&) {
             session.print(std::string(what) + "(cannot be had)");
             session.noteFailure();
         } else {
-            session.print(what + *where);
+            session.print(what +
+                          q7::utf::toUtf8(q7::platform::hostPathText(q7::utf::toNative(*where))));
         }
     }
     return VerbStatus::Done;
