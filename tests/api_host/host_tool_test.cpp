@@ -63,6 +63,7 @@ TEST_F(HostTool, ExitStatusTellsWhatHappened) {
          "is not a document of prefs-host dump"},
         {{"set", "App", "k", "--value-file", home.root() + "/missing"}, 2, "cannot read"},
         {{"--person"}, 2, "--person needs a value"},
+        {{"watch", "App"}, 2, "needs --person GUID (or --global)"},
     };
     for (const Case& c : cases) {
         std::string joined;

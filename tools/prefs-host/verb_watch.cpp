@@ -76,6 +76,10 @@ VerbStatus runWatch(Session& session, const std::vector<std::string>& args) {
         session.reportUsageError("watch cannot be used inside a request file");
         return VerbStatus::Done;
     }
+    if (!words.global && !session.personKnown()) {
+        session.reportUsageError("watch of a person's values needs --person GUID (or --global)");
+        return VerbStatus::Done;
+    }
     const std::string& app = words.values[0];
     const std::string folder = userPaths().prefsFolder;
     catchInterrupt();
