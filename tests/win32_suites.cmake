@@ -27,6 +27,8 @@ set(Q7_WIN32_EXCLUDED_SOURCES
     # Other processes through fork, killed writers and flock on the files.
     api_prefs/concurrency_test.cpp
     api_prefs/files_test.cpp
+    # The help examples through /bin/sh; watch in a forked child ended by a signal.
+    api_host/host_watch_test.cpp
     # Plants store rows with the Linux sqlite3 shell.
     api_prefs/host_store_rows_test.cpp
     api_store/encrypted_values_test.cpp

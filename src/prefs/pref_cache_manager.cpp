@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "log/host_log.h"
 #include "prefs/prefs_files.h"
@@ -362,4 +364,104 @@ void PrefCacheManager::setPersonGuid(const NativeString& guid) {
                 request.key.c_str());
         }
     }
+}
+
+bool PrefCacheManager::hasOwner(bool global) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return global || !personGuid_.empty();
+}
+
+int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool global,
+                               std::vector<NativeString>& keys) {
+    keys.clear();
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!hasOwner(global))
+        return -1;
+    const NativeString& who = owner(global);
+    if (encrypted) {
+        std::string subDomain;
+        std::string prefix;
+        if (!secureAddress(appID, who, NativeStringView(), subDomain, prefix))
+            return -1;
+        std::vector<std::string> stored;
+        if (secure_.listKeys(kSecureDomain, subDomain, stored) != q7::prefs::SecureStatus::kOk)
+            return -1;
+        NativeString key;
+        for (const std::string& storeKey : stored) {
+            if (storeKey.size() > prefix.size() &&
+                storeKey.compare(0, prefix.size(), prefix) == 0 &&
+                StringUtils::utf8ToNative(storeKey.c_str() + prefix.size(), key))
+                keys.push_back(key);
+        }
+        return 1;
+    }
+    NativeString path;
+    std::string bytes;
+    if (!q7::prefs::readPrefsFile(appID, who, path, bytes)) {
+        // A missing file holds no key; one that is there but cannot be read is not an
+        // empty one.
+        std::error_code error;
+        const bool missing =
+            q7::prefs::prefsFilePath(appID, who, path) &&
+            std::filesystem::symlink_status(std::filesystem::path(path), error).type() ==
+                std::filesystem::file_type::not_found;
+        return missing ? 1 : -1;
+    }
+    q7::prefs::PrefsSnapshot snapshot;
+    if (!snapshot.load(bytes, path))
+        return -1;
+    keys.reserve(snapshot.size());
+    NativeString key;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        q7::utf::toNative(snapshot.keyAt(i), key);
+        keys.push_back(key);
+    }
+    return 1;
+}
+
+int PrefCacheManager::removeValue(const NativeString& appID, const NativeString& key,
+                                  bool encrypted, bool global) {
+    q7::hostlog::log(q7::hostlog::kTrace, u"removeValue for %s <> %s <> %d", appID.c_str(),
+                     key.c_str(), encrypted ? 1 : 0);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!hasOwner(global))
+        return -1;
+    const NativeString& who = owner(global);
+    bool removed = false;
+    if (encrypted) {
+        std::string subDomain;
+        std::string storeKey;
+        if (!secureAddress(appID, who, key, subDomain, storeKey))
+            return -1;
+        const q7::prefs::SecureStatus status =
+            secure_.removeValue(kSecureDomain, subDomain, storeKey);
+        if (status != q7::prefs::SecureStatus::kOk && status != q7::prefs::SecureStatus::kNotFound)
+            return -1;
+        removed = true;
+    } else {
+        q7::prefs::PrefsEdit edit;
+        edit.remove.insert(key);
+        removed = q7::prefs::writePrefsFile(appID, who, edit);
+    }
+    // The cache forgets the key only once it is gone from where it was stored, so a failed
+    // removal changes nothing. A loaded copy of the owner's file still holds it: the file as
+    // it is now takes its place, the other keys keeping their answers.
+    if (!removed)
+        return -1;
+    auto found = appCaches_.find(appID);
+    if (found == appCaches_.end())
+        return 1;
+    AppPrefCache& cache = found->second;
+    const bool loaded = std::any_of(cache.loads.begin(), cache.loads.end(),
+                                    [&](const LoadedFile& load) { return load.owner == who; });
+    if (!encrypted && loaded) {
+        NativeString path;
+        std::string bytes;
+        q7::prefs::PrefsSnapshot fresh;
+        if (!q7::prefs::readPrefsFile(appID, who, path, bytes) || !fresh.load(bytes, path))
+            fresh = q7::prefs::PrefsSnapshot();
+        adoptLoad(cache, who, std::move(fresh));
+    }
+    cache.values.erase(key);
+    return 1;
 }

@@ -12,6 +12,10 @@
 // default is owed only where the store answered that it holds nothing: after a read that
 // failed the host gets its default, but nothing is cached, so the next read asks again.
 //
+// listKeys answers the keys the owner's file (clear) or the store (encrypted) holds, no
+// values; removeValue takes a key out of the cache, the owner's file or the store, and
+// never queues: without a person, a person's list or removal fails.
+//
 // Results: 1 success, 0 queued (setValue), -1 failure.
 #pragma once
 
@@ -51,6 +55,12 @@ class PrefCacheManager {
     int save(const NativeString& appID, bool global);
     int clearPrefCache(const NativeString& appID, bool global);
     void setPersonGuid(const NativeString& guid);
+    int listKeys(const NativeString& appID, bool encrypted, bool global,
+                 std::vector<NativeString>& keys);
+    int removeValue(const NativeString& appID, const NativeString& key, bool encrypted,
+                    bool global);
+    // False while a person's operation would have no owner.
+    bool hasOwner(bool global);
 
   private:
     // Where a cached value came from, which decides what Save owes it.

@@ -2,15 +2,19 @@
 
 #include "entry/method_tables.h"
 #include "log/host_log.h"
+#include "prefs/key_handlers.h"
 #include "prefs/local_config_handler.h"
 #include "prefs/pref_cache_manager.h"
 #include "prefs/prefs_arguments.h"
+#include "prefs/request_reasons.h"
 
 namespace {
 
 using q7::hostlog::kInfo;
 using q7::hostlog::kTrace;
 using q7::prefs::argumentFlag;
+using q7::prefs::logRequestFailure;
+using q7::prefs::missingArgumentReason;
 using q7::prefs::readPrefsArguments;
 
 MessageResult& answerStatic(MessageResult& result, const char16_t* fixed) {
@@ -18,8 +22,19 @@ MessageResult& answerStatic(MessageResult& result, const char16_t* fixed) {
     return result;
 }
 
-MessageResult& answerOutcome(MessageResult& result, bool success) {
-    return answerStatic(result, success ? kAnswerSuccess : kAnswerFailure);
+// A refused request: its reason goes to the host's log, the answer is "Failure".
+MessageResult& refuse(MessageResult& result, const char16_t* method, NativeStringView reason) {
+    logRequestFailure(method, reason);
+    return answerStatic(result, kAnswerFailure);
+}
+
+// The reason for a request with an empty required field, or without a manager.
+MessageResult& refuseArguments(MessageResult& result, const char16_t* method,
+                               const NativeString& document, const q7::prefs::PrefsArguments& args,
+                               unsigned required, bool haveManager) {
+    if (!haveManager)
+        return refuse(result, method, u"the extension is not initialized");
+    return refuse(result, method, missingArgumentReason(document, args, required));
 }
 
 MessageResult& handleGetValue(ProcessMessageManager&, MessageResult& result,
@@ -30,11 +45,12 @@ MessageResult& handleGetValue(ProcessMessageManager&, MessageResult& result,
         arguments, kFieldAppId | kFieldKey | kFieldDefault | kFieldEncrypted | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (args.appID.empty() || args.key.empty() || !manager)
-        return answerStatic(result, kAnswerFailure);
+        return refuseArguments(result, u"GetValue", arguments, args, kFieldAppId | kFieldKey,
+                               manager != nullptr);
     NativeString value;
     if (manager->copyValue(args.appID, args.key, args.defaultValue, value,
                            argumentFlag(args.encrypted), argumentFlag(args.global)) != 1) {
-        return answerStatic(result, kAnswerFailure);
+        return refuse(result, u"GetValue", u"the value could not be read");
     }
     result.setText(std::move(value));
     return result;
@@ -50,12 +66,25 @@ MessageResult& handleSetValue(ProcessMessageManager&, MessageResult& result,
     PrefCacheManager* manager = PrefCacheManager::instance();
     // An empty value cannot be stored.
     if (args.appID.empty() || args.key.empty() || args.value.empty() || !manager)
-        return answerStatic(result, kAnswerFailure);
+        return refuseArguments(result, u"SetValue", arguments, args,
+                               kFieldAppId | kFieldKey | kFieldValue, manager != nullptr);
+    const bool encrypted = argumentFlag(args.encrypted, false);
     // A queued request (0) answers Failure although it is applied once the person is known.
-    return answerOutcome(
-        result,
-        manager->setValue(args.appID, args.key, args.value, argumentFlag(args.encrypted, false),
-                          argumentFlag(args.persist, true), argumentFlag(args.global)) == 1);
+    switch (manager->setValue(args.appID, args.key, args.value, encrypted,
+                              argumentFlag(args.persist, true), argumentFlag(args.global))) {
+        case 1:
+            return answerStatic(result, kAnswerSuccess);
+        case 0:
+            return refuse(result, u"SetValue",
+                          u"no person is known yet; the value is queued until SetPersonGuid and "
+                          u"is lost if none comes before finalize");
+        default:
+            return refuse(result, u"SetValue",
+                          encrypted ? u"the secure store did not take the value; it is kept in "
+                                      u"memory for a later Save"
+                                    : u"the file could not be written; the value is kept in "
+                                      u"memory for a later Save");
+    }
 }
 
 MessageResult& handleSave(ProcessMessageManager&, MessageResult& result,
@@ -65,8 +94,10 @@ MessageResult& handleSave(ProcessMessageManager&, MessageResult& result,
     const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (args.appID.empty() || !manager)
-        return answerStatic(result, kAnswerFailure);
-    return answerOutcome(result, manager->save(args.appID, argumentFlag(args.global)) == 1);
+        return refuseArguments(result, u"Save", arguments, args, kFieldAppId, manager != nullptr);
+    if (manager->save(args.appID, argumentFlag(args.global)) != 1)
+        return refuse(result, u"Save", u"not every value reached its file or the secure store");
+    return answerStatic(result, kAnswerSuccess);
 }
 
 MessageResult& handleClearPrefCache(ProcessMessageManager&, MessageResult& result,
@@ -77,9 +108,10 @@ MessageResult& handleClearPrefCache(ProcessMessageManager&, MessageResult& resul
     const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (args.appID.empty() || !manager)
-        return answerStatic(result, kAnswerFailure);
+        return refuseArguments(result, u"ClearPrefCache", arguments, args, kFieldAppId,
+                               manager != nullptr);
     if (manager->clearPrefCache(args.appID, argumentFlag(args.global)) != 1)
-        return answerStatic(result, kAnswerFailure);
+        return refuse(result, u"ClearPrefCache", u"the cache could not be cleared");
     result.setText(NativeString());
     return result;
 }
@@ -92,9 +124,13 @@ MessageResult& handleSetPersonGuid(ProcessMessageManager&, MessageResult& result
     PrefCacheManager* manager = PrefCacheManager::instance();
     // A person's name is part of its file names: it may not name the global owner, and a
     // dot would let "<app>.<person>" spell another application's file.
-    if (args.pguid.empty() || args.pguid.find(u'.') != NativeString::npos ||
-        args.pguid == PrefCacheManager::kGlobalOwner || !manager)
-        return answerStatic(result, kAnswerFailure);
+    if (args.pguid.empty() || !manager)
+        return refuseArguments(result, u"SetPersonGuid", arguments, args, kFieldPguid,
+                               manager != nullptr);
+    if (args.pguid.find(u'.') != NativeString::npos || args.pguid == PrefCacheManager::kGlobalOwner)
+        return refuse(result, u"SetPersonGuid",
+                      u"the pguid may not hold a dot or be \"default\" (both are parts of file "
+                      u"names)");
     manager->setPersonGuid(args.pguid);
     return answerStatic(result, kAnswerSuccess);
 }
@@ -124,6 +160,8 @@ void Q7PrefsMessageProcessor::registerHandlers() {
     table.add(u"ClearPrefCache", &handleClearPrefCache);
     table.add(u"SetPersonGuid", &handleSetPersonGuid);
     table.add(u"GetLocalConfigXmlPath", &q7::prefs::handleGetLocalConfigXmlPath);
+    table.add(u"ListKeys", &q7::prefs::handleListKeys);
+    table.add(u"RemoveValue", &q7::prefs::handleRemoveValue);
 }
 
 namespace q7::prefs {

@@ -58,6 +58,32 @@ class InterfaceSecureStore final : public SecureStore {
         }
         return SecureStatus::kOk;
     }
+
+    SecureStatus listKeys(const std::string& domain, const std::string& subDomain,
+                          std::vector<std::string>& keys) override {
+        keys.clear();
+        ScopedRef ref(vlt_createLibRef());
+        if (!ref)
+            return SecureStatus::kUnavailable;
+        return vlt_listKeys(ref.get(), domain.c_str(), subDomain.c_str(), keys) == kVltOk
+                   ? SecureStatus::kOk
+                   : SecureStatus::kFailed;
+    }
+
+    SecureStatus removeValue(const std::string& domain, const std::string& subDomain,
+                             const std::string& key) override {
+        ScopedRef ref(vlt_createLibRef());
+        if (!ref)
+            return SecureStatus::kUnavailable;
+        switch (vlt_removeValueForKey(ref.get(), domain.c_str(), subDomain.c_str(), key.c_str())) {
+            case kVltOk:
+                return SecureStatus::kOk;
+            case kVltErrNoRecord:
+                return SecureStatus::kNotFound;
+            default:
+                return SecureStatus::kFailed;
+        }
+    }
 };
 
 }  // namespace

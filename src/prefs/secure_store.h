@@ -2,8 +2,9 @@
 // store, addressed by domain, sub-domain and key (UTF-8): read one value, telling "the store
 // holds no value there" from a read that failed, and write one or several values of one
 // sub-domain through one store reference, each either over what is stored or only where
-// nothing is. processSecureStore() is the store itself, reached through its interface: one
-// reference per operation, released on every path.
+// nothing is; list the keys of a sub-domain; remove one value from both tables.
+// processSecureStore() is the store itself, reached through its interface: one reference per
+// operation, released on every path.
 #pragma once
 
 #include <string>
@@ -40,6 +41,13 @@ class SecureStore {
     virtual SecureStatus writeValues(const std::string& domain, const std::string& subDomain,
                                      const std::vector<SecureEntry>& entries,
                                      std::vector<SecureStatus>& outcomes) = 0;
+    // Every key stored under the sub-domain, sorted; keys is empty unless kOk.
+    virtual SecureStatus listKeys(const std::string& domain, const std::string& subDomain,
+                                  std::vector<std::string>& keys) = 0;
+    // kOk removed, kNotFound when nothing was stored there, else the failure (nothing
+    // removed).
+    virtual SecureStatus removeValue(const std::string& domain, const std::string& subDomain,
+                                     const std::string& key) = 0;
 };
 
 // The secure value store of the process.

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "store/vlt_ref.h"
 #include "store/vlt_status.h"
@@ -45,3 +47,12 @@ bool _vlt_handle_VLDReturnedStatus(VltRef* ref, VltStatus status);
 inline constexpr int kVltRecordPresent = 1;
 int vlt_setValueForKeyIfAbsent(VltRef* ref, const char* domain, const char* subDomain,
                                const char* key, const char* value);
+
+// Deletes the record of the address from both tables in one immediate transaction. 0
+// removed, -8 when neither table held it, -1 failed (nothing removed), -3 invalid arguments.
+int vlt_removeValueForKey(VltRef* ref, const char* domain, const char* subDomain, const char* key);
+
+// The keys stored under domain and sub-domain in either table, sorted, each once; no value
+// is read. 0, -1 failed (keys empty), -3 invalid arguments.
+int vlt_listKeys(VltRef* ref, const char* domain, const char* subDomain,
+                 std::vector<std::string>& keys);

@@ -20,6 +20,10 @@ struct HostRun {
 int runProgram(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
                const std::string& err);
 
+// The prefs-host the tests run: the built one, or the one PREFS_HOST_UNDER_TEST names (the
+// install tests point it at an installed tree).
+std::string prefsHostUnderTest();
+
 HostRun runPrefsHost(const ThrowawayHome& home, const std::vector<std::string>& args,
                      const std::string& input = std::string());
 

@@ -36,7 +36,7 @@ TEST_F(PrefsHost, HelpExplainsFlagsVerbsAndAnExample) {
         for (const char* part :
              {"prefs-host", "--library", "--applet-id", "--applet-version", "--instance-id",
               "--applet-dir", "--high-dpi", "--relative", "-v", "call METHOD [ARGUMENTS-XML]",
-              "run FILE|-", "Exit status", "Example"}) {
+              "run [--json] [--echo] FILE|-", "Exit status", "Example"}) {
             EXPECT_TRUE(contains(run.out, part)) << part;
         }
         EXPECT_EQ(run.err, "");
@@ -71,18 +71,19 @@ TEST_F(PrefsHost, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(PrefsHost, CallsTheBuiltLibrary) {
-    // No processor answers this method: the answer is the empty text.
+    // No processor answers this method: the answer is the empty text, as a host gets it,
+    // but the tool says so and fails.
     const HostRun run = runPrefsHost(home, {"call", "NoSuchMethod", "<q7prefs/>"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "\n");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "prefs-host: the extension has no method \"NoSuchMethod\"\n");
 }
 
 TEST_F(PrefsHost, VerboseShowsTheLibrarysLogCalls) {
     const HostRun run = runPrefsHost(
         home, {"-v", "--applet-id", "a<b&c", "--applet-version", "1.0", "--instance-id", "i",
                "--applet-dir", "/x", "--high-dpi", "1", "call", "getvalue"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err,
                          "30 Q7PrefsCoreExt : Initialize called: <CommandLineArguments>"
                          "<appletID>a&lt;b&amp;c</appletID>"
@@ -95,8 +96,9 @@ TEST_F(PrefsHost, VerboseShowsTheLibrarysLogCalls) {
         << run.err;
     EXPECT_TRUE(contains(run.err, "30 Q7PrefsCoreExt : Finalize called: prefs-host\n")) << run.err;
 
+    // Without -v only what went wrong is said.
     const HostRun quiet = runPrefsHost(home, {"call", "getvalue"});
-    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.err, "prefs-host: the extension has no method \"getvalue\"\n");
 }
 
 TEST_F(PrefsHost, LogCallbackFormatsItsArguments) {

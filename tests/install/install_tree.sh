@@ -91,6 +91,12 @@ mv "$usr" "$root/moved"
 check_version moved "$root/moved"
 answer="$("$root/moved/bin/prefs-host" get InstallTest color --global)" || fail "moved prefs-host exited with $?"
 [ "$answer" = "blue" ] || fail "moved prefs-host answered '$answer'"
+# The verbs, flags, exit statuses and round trips of prefs-host, through the installed one.
+PREFS_HOST_UNDER_TEST="$root/moved/bin/prefs-host" "$build/tests/test_api_host" \
+  --gtest_filter='HostTool.*:HostHelp.*:HostWatch.*' >"$root/tool-tests.log" 2>&1 || {
+  cat "$root/tool-tests.log"
+  fail "the prefs-host tests through the installed prefs-host"
+}
 # Without its own library it loads only what the dynamic linker finds by name: nothing, or
 # the copy of an installed package, never the build's or another tree's.
 cp -a "$root/moved" "$root/bare"

@@ -45,6 +45,27 @@ class RecordingStore : public q7::prefs::SecureStore {
         }
         return SecureStatus::kOk;
     }
+    SecureStatus listKeys(const std::string& domain, const std::string& subDomain,
+                          std::vector<std::string>& keys) override {
+        reads.push_back(domain + "|" + subDomain + "|*");
+        keys.clear();
+        if (readStatus != SecureStatus::kOk)
+            return readStatus;
+        const std::string prefix = subDomain + "|";
+        for (const auto& [address, value] : stored) {
+            if (address.rfind(prefix, 0) == 0)
+                keys.push_back(address.substr(prefix.size()));
+        }
+        return SecureStatus::kOk;
+    }
+    SecureStatus removeValue(const std::string& domain, const std::string& subDomain,
+                             const std::string& key) override {
+        removals.push_back(domain + "|" + subDomain + "|" + key);
+        if (writeStatus != SecureStatus::kOk)
+            return writeStatus;
+        return stored.erase(subDomain + "|" + key) == 1 ? SecureStatus::kOk
+                                                        : SecureStatus::kNotFound;
+    }
 
     struct Write {
         std::string where;
@@ -53,6 +74,7 @@ class RecordingStore : public q7::prefs::SecureStore {
     std::map<std::string, std::string> stored;
     std::vector<std::string> reads;
     std::vector<Write> writes;
+    std::vector<std::string> removals;
     SecureStatus readStatus = SecureStatus::kOk;
     SecureStatus writeStatus = SecureStatus::kOk;
 };

@@ -104,12 +104,14 @@ size_t unreleasedReplies() {
     return gUnreleased;
 }
 
-HostLogCapture::HostLogCapture() {
+HostLogCapture::HostLogCapture() : outer_(gCapture) {
     gCapture = &lines_;
 }
 
 HostLogCapture::~HostLogCapture() {
-    gCapture = nullptr;
+    if (outer_)
+        outer_->insert(outer_->end(), lines_.begin(), lines_.end());
+    gCapture = outer_;
 }
 
 }  // namespace prefshost

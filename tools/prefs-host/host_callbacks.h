@@ -29,7 +29,8 @@ HostInitRecord hostInitRecord();
 size_t unreleasedReplies();
 
 // While one is alive, the extension's log calls are kept (verbose or not), so that a verb
-// can tell the user the reason the extension logged for an answer. One at a time.
+// can tell the user the reason the extension logged for an answer. Captures nest: what an
+// inner one kept is handed on to the outer one when it goes.
 struct LoggedLine {
     int level = 0;
     std::string message;  // UTF-8, formatted
@@ -44,6 +45,7 @@ class HostLogCapture {
 
   private:
     std::vector<LoggedLine> lines_;
+    std::vector<LoggedLine>* outer_ = nullptr;
 };
 
 }  // namespace prefshost

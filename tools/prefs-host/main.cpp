@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "build_info.h"
+#include "command_arguments.h"
 #include "extension_library.h"
 #include "help.h"
 #include "host_callbacks.h"
@@ -11,10 +12,15 @@
 #include "session.h"
 #include "util/utf.h"
 #include "verbs.h"
+#include "xml_text.h"
 
 using namespace prefshost;
 
 namespace {
+
+std::string personDocument(const std::string& person) {
+    return "<q7prefs>" + xmlElement("pguid", person) + "</q7prefs>";
+}
 
 int usageError(const std::string& problem) {
     std::cerr << "prefs-host: " << problem << "\n";
@@ -46,7 +52,7 @@ int printVersion(const std::string& libraryPath) {
 int main(int argc, char** argv) {
     HostOptions options;
     std::string problem;
-    if (!parseOptions(argc, argv, options, problem))
+    if (!parseOptions(commandArguments(argc, argv), options, problem))
         return usageError(problem);
     if (options.help) {
         printHelp(std::cout);
@@ -62,6 +68,10 @@ int main(int argc, char** argv) {
     ExtensionLibrary library;
     if (!library.open(options.library, problem))
         return usageError(problem);
+    if (options.verbose) {
+        const std::string file = library.filePath();
+        std::cerr << "prefs-host: loaded " << (file.empty() ? options.library : file) << "\n";
+    }
 
     configureHostCallbacks(
         {options.verbose, options.hasRelative, options.relativeName, options.relativeVersion});
@@ -73,7 +83,13 @@ int main(int argc, char** argv) {
         std::cerr << "prefs-host: initialize returned " << ready << "\n";
         session.noteFailure();
     }
-    runVerbWords(session, options.words);
+    // --person: the verb's person values are this person's, as after a sign-in.
+    if (!options.person.empty()) {
+        if (session.send("SetPersonGuid", personDocument(options.person)) == "Success")
+            session.setPerson(options.person);
+    }
+    if (options.person.empty() || session.personKnown())
+        runVerbWords(session, options.words);
     if (const int done = library.finalize(u"prefs-host"); done != 1) {
         std::cerr << "prefs-host: finalize returned " << done << "\n";
         session.noteFailure();

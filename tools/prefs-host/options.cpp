@@ -19,6 +19,7 @@ constexpr ValueFlag kValueFlags[] = {
     {"--instance-id", &HostOptions::instanceId},
     {"--applet-dir", &HostOptions::appletDir},
     {"--high-dpi", &HostOptions::highDpi},
+    {"--person", &HostOptions::person},
 };
 
 void setRelative(HostOptions& options, const std::string& value) {
@@ -30,10 +31,12 @@ void setRelative(HostOptions& options, const std::string& value) {
 
 }  // namespace
 
-bool parseOptions(int argc, char** argv, HostOptions& options, std::string& problem) {
-    int i = 1;
+bool parseOptions(const std::vector<std::string>& args, HostOptions& options,
+                  std::string& problem) {
+    size_t i = 0;
+    const size_t argc = args.size();
     for (; i < argc; ++i) {
-        std::string_view arg = argv[i];
+        std::string_view arg = args[i];
         if (arg == "--") {
             ++i;
             break;
@@ -59,7 +62,7 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& prob
         if (equals != std::string_view::npos) {
             value = arg.substr(equals + 1);
         } else if (i + 1 < argc) {
-            value = argv[++i];
+            value = args[++i];
         } else {
             problem = std::string(name) + " needs a value";
             return false;
@@ -80,7 +83,7 @@ bool parseOptions(int argc, char** argv, HostOptions& options, std::string& prob
             return false;
         }
     }
-    options.words.assign(argv + i, argv + argc);
+    options.words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     return true;
 }
 

@@ -13,6 +13,7 @@ struct HostOptions {
     std::string instanceId;
     std::string appletDir;
     std::string highDpi;
+    std::string person;  // named with SetPersonGuid before the verb runs
     bool hasRelative = false;
     std::string relativeName;
     std::string relativeVersion;
@@ -23,7 +24,8 @@ struct HostOptions {
 };
 
 // False with a reason for an unknown flag or a flag without its value.
-bool parseOptions(int argc, char** argv, HostOptions& options, std::string& problem);
+// args are the words after the program's name.
+bool parseOptions(const std::vector<std::string>& args, HostOptions& options, std::string& problem);
 
 // The CommandLineArguments document initialize receives, values XML-escaped (UTF-8).
 std::string commandLineDocument(const HostOptions& options);

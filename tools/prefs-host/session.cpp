@@ -1,16 +1,83 @@
 #include "session.h"
 
+#include <cstdio>
 #include <iostream>
 #include <utility>
 
+#include "host_callbacks.h"
+#include "store/value_cipher.h"
 #include "util/utf.h"
 
 namespace prefshost {
+namespace {
+
+constexpr int kWarnLevel = 40;
+
+bool isFailure(std::string_view answer) {
+    return answer == "Failure" || answer == "InvalidArguments";
+}
+
+// The lines the extension logged for a failed answer: its "... failed: ..." reason, else
+// whatever it logged at WARN or above.
+std::vector<std::string> reasonsOf(const std::vector<LoggedLine>& lines) {
+    std::vector<std::string> reasons;
+    std::vector<std::string> warnings;
+    for (const LoggedLine& line : lines) {
+        if (line.level < kWarnLevel)
+            continue;
+        (line.message.find(" failed: ") != std::string::npos ? reasons : warnings)
+            .push_back(line.message);
+    }
+    return reasons.empty() ? warnings : reasons;
+}
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
 
 Session::Session(ExtensionLibrary& library, SessionIdentity identity)
     : library_(library), identity_(std::move(identity)) {}
 
 std::string Session::send(std::string_view methodName, std::string_view arguments) {
+    // The conversion would quietly turn malformed bytes into U+FFFD: such a value would
+    // be stored as other text than given.
+    if (!q7::store::isPlainValueText(methodName) || !q7::store::isPlainValueText(arguments)) {
+        reportUsageError("the request is not valid UTF-8 text (or holds a NUL); nothing was sent");
+        sent_ = false;
+        return {};
+    }
+    sent_ = true;
+    {}
     const NativeString method = q7::utf::toNative(methodName);
     const NativeString args = q7::utf::toNative(arguments);
     const NativeString sourceId = q7::utf::toNative(identity_.appletId);
@@ -32,21 +99,46 @@ std::string Session::send(std::string_view methodName, std::string_view argument
     message.extraText = u"";
 
     ReleaseFn release = nullptr;
-    const q7_char* answer = library_.processMessage(&message, &release);
-    std::string text = answer ? q7::utf::toUtf8(answer) : std::string();
-    if (release && !release(answer)) {
-        std::cerr << "prefs-host: the release function returned false\n";
-        failed_ = true;
+    std::string text;
+    std::vector<LoggedLine> logged;
+    {
+        const HostLogCapture capture;
+        const q7_char* answer = library_.processMessage(&message, &release);
+        text = answer ? q7::utf::toUtf8(answer) : std::string();
+        if (release && !release(answer)) {
+            std::cerr << "prefs-host: the release function returned false\n";
+            failed_ = true;
+        }
+        logged = capture.lines();
     }
-    const bool failure = text == "Failure" || text == "InvalidArguments";
+    for (const LoggedLine& line : logged) {
+        if (line.message == "MethodNotFound") {
+            std::cerr << "prefs-host: the extension has no method \"" << methodName << "\"\n";
+            failed_ = true;
+        }
+    }
+    const bool failure = isFailure(text);
     if (failure != failureExpected_)
         failed_ = true;
+    if (failure && !failureExpected_) {
+        const std::vector<std::string> reasons = reasonsOf(logged);
+        if (reasons.empty())
+            std::cerr << "prefs-host: " << methodName << " answered " << text
+                      << "; the extension logged no reason\n";
+        const std::string where = location_.empty() ? std::string() : location_ + ": ";
+        for (const std::string& reason : reasons)
+            std::cerr << "prefs-host: " << where << reason << "\n";
+    }
     return text;
 }
 
 void Session::print(std::string_view answer) {
-    if (!oneLine_) {
+    if (format_ == AnswerFormat::kAsIs) {
         std::cout << answer << "\n";
+        return;
+    }
+    if (format_ == AnswerFormat::kJson) {
+        std::cout << jsonString(answer) << "\n";
         return;
     }
     std::string line;
@@ -63,7 +155,8 @@ void Session::print(std::string_view answer) {
 
 std::string Session::sendAndPrint(std::string_view methodName, std::string_view arguments) {
     std::string answer = send(methodName, arguments);
-    print(answer);
+    if (sent_)
+        print(answer);
     return answer;
 }
 
@@ -78,7 +171,9 @@ void Session::reportUsageError(std::string_view message) {
 int Session::exitStatus() const {
     if (usageError_)
         return kExitUsage;
-    return failed_ ? kExitFailure : kExitOk;
+    if (failed_)
+        return kExitFailure;
+    return notSet_ ? kExitNotSet : kExitOk;
 }
 
 }  // namespace prefshost

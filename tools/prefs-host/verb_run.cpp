@@ -1,5 +1,5 @@
-// run FILE|-: a session of requests, one a line, one answer a line, in this process.
-// "METHOD<TAB>ARGUMENTS" sends a message; a line without a tab is a verb command line;
+// run [--json] [--echo] FILE|-: a session of requests, one a line, one answer a line, in this
+// process. "METHOD<TAB>ARGUMENTS" sends a message; a line without a tab is a verb command line;
 // empty lines and lines starting with # are skipped. A line starting with ! is a request
 // that is meant to fail: its failure answer does not count against the exit status.
 #include <fstream>
@@ -41,7 +41,7 @@ void runRequestLine(Session& session, const std::string& line) {
     session.setFailureExpected(false);
 }
 
-void runRequests(Session& session, std::istream& in, const std::string& name) {
+void runRequests(Session& session, std::istream& in, const std::string& name, bool echo) {
     std::string line;
     for (long number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r')
@@ -49,29 +49,47 @@ void runRequests(Session& session, std::istream& in, const std::string& name) {
         if (line.empty() || line.front() == '#')
             continue;
         session.setLocation(name + ":" + std::to_string(number));
+        if (echo) {
+            std::cout << "> " << line << "\n";
+            std::cout.flush();
+        }
         runRequestLine(session, line);
     }
     session.setLocation({});
 }
 
 VerbStatus runRun(Session& session, const std::vector<std::string>& args) {
-    const std::string& source = args[0];
-    const bool wasOneLine = session.oneLineAnswers();
-    session.setOneLineAnswers(true);
+    bool json = false;
+    bool echo = false;
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--json")
+            json = true;
+        else if (args[i] == "--echo")
+            echo = true;
+        else
+            return VerbStatus::Usage;
+    }
+    const std::string& source = args.back();
+    const AnswerFormat was = session.answerFormat();
+    session.setAnswerFormat(json ? AnswerFormat::kJson : AnswerFormat::kOneLine);
+    session.setInRequestFile(true);
     if (source == "-") {
-        runRequests(session, std::cin, "stdin");
+        runRequests(session, std::cin, "stdin", echo);
     } else if (std::ifstream file(source); file) {
-        runRequests(session, file, source);
+        runRequests(session, file, source, echo);
     } else {
         session.reportUsageError("cannot read " + source);
     }
-    session.setOneLineAnswers(wasOneLine);
+    session.setInRequestFile(false);
+    session.setAnswerFormat(was);
     return VerbStatus::Done;
 }
 
-const VerbRegistration kRun{{"run", "run FILE|-",
-                             "Runs the requests of FILE (- for stdin), one answer a line.", 1, 1,
-                             runRun}};
+const VerbRegistration kRun{
+    {"run", "run [--json] [--echo] FILE|-",
+     "Runs the requests of FILE (- for stdin), one answer a line (with --json each as a JSON "
+     "string; with --echo each request first, as \"> REQUEST\").",
+     1, 3, runRun}};
 
 }  // namespace
 }  // namespace prefshost

@@ -2,7 +2,9 @@
 
 namespace prefshost {
 
-std::string xmlEscape(std::string_view value) {
+namespace {
+
+std::string escape(std::string_view value, bool attribute) {
     std::string out;
     out.reserve(value.size());
     for (char c : value) {
@@ -22,12 +24,31 @@ std::string xmlEscape(std::string_view value) {
             case '\'':
                 out += "&apos;";
                 break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\n':
+                out += attribute ? "&#10;" : "\n";
+                break;
+            case '\t':
+                out += attribute ? "&#9;" : "\t";
+                break;
             default:
                 out += c;
                 break;
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string xmlEscape(std::string_view value) {
+    return escape(value, false);
+}
+
+std::string xmlAttributeEscape(std::string_view value) {
+    return escape(value, true);
 }
 
 std::string xmlElement(std::string_view name, std::string_view value) {

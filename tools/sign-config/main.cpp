@@ -45,9 +45,18 @@ Verbs:
       (the one "prefs-host --version" shows for the key a library carries) and
       the status (0 = valid) with its meaning, as the extension computes it.
 
+Files:
+  Q7Config.xml, Q7Config.sig   in the product folder, $Q7_PROGRAM_FILES/Zelbo/Zelbo Skyloom
+                               (default /opt; on Windows the 32-bit program-files folder)
+  PRIVATE                      written 0600; keep it secret. PUBLIC goes to the build:
+                               cmake -DQ7_CONFIG_PUBLIC_KEY_FILE=PUBLIC
+
+Environment:
+  none: sign-config reads only the files named on its command line
+
 Exit status: 0 done (verify: valid), 1 failed (verify: not valid), 2 usage error.
 
-Example:
+Examples:
   $ sign-config keygen deploy.key deploy.pub
   $ sign-config sign deploy.key "/opt/Zelbo/Zelbo Skyloom/Q7Config.xml"
   $ sign-config verify deploy.pub "/opt/Zelbo/Zelbo Skyloom/Q7Config.xml"
