@@ -1,7 +1,7 @@
 // The preference paths through processMessage, each beside its floor, with no host log
 // callback:
-//   a cached GetValue      / pugixml parsing the same arguments, reading the same five
-//                            values and one map lookup;
+//   a cached GetValue      / converting the arguments to UTF-8, pugixml parsing them,
+//                            five direct child lookups by name and one map lookup;
 //   an uncached GetValue   / pugixml loading the same file (10, 100, 1000 properties);
 //   a persisted SetValue   / pugixml loading the same file and saving it atomically with
 //                            the same flush;
@@ -111,11 +111,12 @@ void BM_CachedGetValueFloor(benchmark::State& state) {
         pugi::xml_document doc;
         bool ok =
             doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
-        const char* app = doc.select_node("//q7prefs/appID").node().text().get();
-        const char* key = doc.select_node("//q7prefs/key").node().text().get();
-        const char* def = doc.select_node("//q7prefs/default").node().text().get();
-        const char* enc = doc.select_node("//q7prefs/encrypted").node().text().get();
-        const char* global = doc.select_node("//q7prefs/global").node().text().get();
+        const pugi::xml_node fields = doc.child("q7prefs");
+        const char* app = fields.child("appID").text().get();
+        const char* key = fields.child("key").text().get();
+        const char* def = fields.child("default").text().get();
+        const char* enc = fields.child("encrypted").text().get();
+        const char* global = fields.child("global").text().get();
         auto it = cache.find(std::string_view(key));
         if (!ok || it == cache.end())
             state.SkipWithError("floor failed");

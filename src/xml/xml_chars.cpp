@@ -1,5 +1,8 @@
 #include "xml/xml_chars.h"
 
+#include "util/unit_words.h"
+#include "util/utf.h"
+
 namespace q7::xml {
 namespace {
 
@@ -166,6 +169,45 @@ DocumentScan scanDocumentText(NativeStringView text) {
             break;
         }
     }
+    return scan;
+}
+
+DocumentScan scanAndConvertText(NativeStringView text, std::string& out) {
+    DocumentScan scan;
+    out.resize(text.size());
+    // Words of four printable ASCII units are copied without a test per unit; the loop
+    // below goes on from the first word that holds anything else.
+    const char16_t* units = text.data();
+    char* bytes = out.data();
+    bool ampersand = false;
+    size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        const uint64_t word = q7::utf::loadUnitWord(units + i);
+        if (q7::utf::anyLaneNotAscii(word) || q7::utf::anyLaneBelow(word, 0x20))
+            break;
+        ampersand = ampersand || q7::utf::anyLaneEqual(word, u'&');
+        q7::utf::storeAsciiWord(word, bytes + i);
+    }
+    if (ampersand) {
+        for (size_t k = 1; k < i; ++k) {
+            if (units[k - 1] == u'&' && units[k] == u'#')
+                scan.characterReferences = true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u >= 0x80 || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r'))
+            break;
+        if (u == u'&' && i + 1 < text.size() && text[i + 1] == u'#')
+            scan.characterReferences = true;
+        out[i] = static_cast<char>(u);
+    }
+    if (i == text.size())
+        return scan;
+    // Other characters, or a NUL: the general scan and conversion.
+    scan = scanDocumentText(text);
+    if (scan.fit)
+        q7::utf::toUtf8(text, out);
     return scan;
 }
 
