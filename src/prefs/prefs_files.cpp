@@ -1,5 +1,6 @@
 #include "prefs/prefs_files.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "platform/file_ops.h"
 #include "util/text_conversions.h"
 #include "util/well_known_folders.h"
+#include "xml/node_text.h"
+#include "xml/short_text.h"
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {
@@ -22,8 +25,6 @@ constexpr char16_t kFolderSuffix[] = u"/Zelbo/Vantu";
 constexpr char kLockName[] = "/.prefs.lock";
 constexpr char kDamagedSuffix[] = ".bad";
 
-const NativeString kPropertyQuery = u"/prefs/property";
-const NativeString kPrefsRootQuery = u"/prefs";
 const NativeString kEmptyDocument = u"<prefs></prefs>";
 const NativeString kPropertyName = u"property";
 const NativeString kKeyName = u"key";
@@ -39,25 +40,34 @@ bool prefsFolder(NativeString& folder) {
 }
 
 bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const NativeString& path) {
-    return parser.initWithXMLBytes(bytes, path) && parser.nodeExistsXQuery(kPrefsRootQuery);
+    return parser.initWithXMLBytes(bytes, path) && hasPrefsRoot(parser);
+}
+
+// The element itself or the first element sibling after it named `property`.
+XmlElement propertyFrom(pugi::xml_node node) {
+    while (node &&
+           !(node.type() == pugi::node_element && std::strcmp(node.name(), "property") == 0))
+        node = node.next_sibling();
+    return XmlElement{node};
 }
 
 // Calls visit(element, key, text) for every property in document order until it returns
 // false; false when the document holds none. Without withText the text stays empty.
 template <typename Visit>
 bool forEachProperty(XMLParser& parser, bool withText, Visit&& visit) {
-    long count = 0;
-    const XmlNodeList list = propertyNodes(parser, count);
-    if (!list)
+    XmlElement property = firstProperty(parser);
+    if (!property)
         return false;
     NativeString key;
     NativeString text;
-    for (long i = 0; i < count; ++i) {
-        const XmlElement property = parser.getNodeAtIndexFromNodeList(list, i);
-        if (!parser.getAttributeOfNode(property, kKeyName, key))
+    std::string scratch;
+    for (; property; property = nextProperty(property)) {
+        if (const pugi::xml_attribute attr = property.node.attribute(kKeyAttribute))
+            q7::xml::assignNative(attr.value(), key);
+        else
             key.clear();
-        if (withText && !parser.getNodeTextAtIndexFromNodeList(list, i, text))
-            text.clear();
+        if (withText)
+            q7::xml::assignNative(q7::xml::stringValue(property.node, scratch), text);
         if (!visit(property, key, text))
             break;
     }
@@ -163,8 +173,21 @@ bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeS
            fs::readOwnFile(path8, bytes) == fs::ReadResult::kRead;
 }
 
-XmlNodeList propertyNodes(XMLParser& parser, long& count) {
-    return parser.getNodeListForXQuery(kPropertyQuery, &count);
+bool hasPrefsRoot(XMLParser& parser) {
+    XmlElement root;
+    return parser.loaded() && parser.getRootNode(root) && root &&
+           std::strcmp(root.node.name(), "prefs") == 0;
+}
+
+XmlElement firstProperty(XMLParser& parser) {
+    XmlElement root;
+    if (!hasPrefsRoot(parser) || !parser.getRootNode(root))
+        return {};
+    return propertyFrom(root.node.first_child());
+}
+
+XmlElement nextProperty(const XmlElement& property) {
+    return property ? propertyFrom(property.node.next_sibling()) : XmlElement{};
 }
 
 bool visitPrefsFile(const NativeString& appID, const NativeString& owner,

@@ -1,5 +1,5 @@
-// Tests on four UTF-16 units at once, held in one 64-bit word (a lane per unit), for the
-// scans that look at every unit of a document. Each answers for the word as a whole, exactly.
+// Tests on four UTF-16 units, or eight bytes, at once, held in one 64-bit word (a lane per
+// unit or byte), for the scans that look at every unit of a document. Each is exact.
 #pragma once
 
 #include <bit>
@@ -41,6 +41,28 @@ inline void storeAsciiWord(uint64_t word, char* out) {
         static_cast<uint32_t>((word & 0xFF) | ((word >> 8) & 0xFF00) | ((word >> 16) & 0xFF0000) |
                               ((word >> 24) & 0xFF000000));
     std::memcpy(out, &bytes, sizeof bytes);
+}
+
+inline constexpr uint64_t kByteOnes = 0x0101010101010101ull;
+inline constexpr uint64_t kByteHighBits = kByteOnes * 0x80;
+
+inline uint64_t loadByteWord(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The high bit of each byte lane that is not ASCII (0x80 or more).
+inline uint64_t bytesNotAscii(uint64_t word) {
+    return word & kByteHighBits;
+}
+// For a word of ASCII bytes only: the high bit of each lane below limit (1 to 0x80), and
+// of each lane equal to value (ASCII). No carry crosses lanes.
+inline uint64_t asciiBytesBelow(uint64_t word, uint8_t limit) {
+    return ~(word + kByteOnes * (0x80 - limit)) & kByteHighBits;
+}
+inline uint64_t asciiBytesEqual(uint64_t word, uint8_t value) {
+    return asciiBytesBelow(word ^ (kByteOnes * value), 1);
 }
 
 }  // namespace q7::utf

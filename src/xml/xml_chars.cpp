@@ -1,5 +1,7 @@
 #include "xml/xml_chars.h"
 
+#include <algorithm>
+
 #include "util/unit_words.h"
 #include "util/utf.h"
 
@@ -133,20 +135,39 @@ bool isXmlText(std::string_view utf8) {
     return scanDocumentBytes(utf8).fit;
 }
 
+// True when the eight bytes are ASCII characters XML carries, none of them "&".
+inline bool plainAsciiWord(uint64_t word) {
+    using namespace q7::utf;
+    if (bytesNotAscii(word) != 0 || asciiBytesEqual(word, '&') != 0)
+        return false;
+    const uint64_t controls = asciiBytesBelow(word, 0x20);
+    return controls == 0 ||
+           (controls & ~(asciiBytesEqual(word, '\t') | asciiBytesEqual(word, '\n') |
+                         asciiBytesEqual(word, '\r'))) == 0;
+}
+
 DocumentScan scanDocumentBytes(std::string_view utf8) {
     DocumentScan scan;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        if (b >= 0x20 && b < 0x80) {  // the common case
-            if (b == '&' && i + 1 < utf8.size() && utf8[i + 1] == '#')
-                scan.characterReferences = true;
-            ++i;
+    const size_t size = utf8.size();
+    for (size_t i = 0; i < size;) {
+        // Words of eight plain bytes are passed over whole, any other one byte by byte.
+        if (i + 8 <= size && plainAsciiWord(q7::utf::loadByteWord(utf8.data() + i))) {
+            i += 8;
             continue;
         }
-        char32_t c;
-        if (!decodeUtf8(utf8, i, c) || !isXmlChar(c)) {
-            scan.fit = false;
-            break;
+        for (const size_t end = std::min(size, i + 8); i < end;) {
+            const unsigned char b = static_cast<unsigned char>(utf8[i]);
+            if (b >= 0x20 && b < 0x80) {  // the common case
+                if (b == '&' && i + 1 < size && utf8[i + 1] == '#')
+                    scan.characterReferences = true;
+                ++i;
+                continue;
+            }
+            char32_t c;
+            if (!decodeUtf8(utf8, i, c) || !isXmlChar(c)) {
+                scan.fit = false;
+                return scan;
+            }
         }
     }
     return scan;
