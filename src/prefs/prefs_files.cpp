@@ -7,6 +7,7 @@
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/file_ops.h"
+#include "prefs/prefs_snapshot.h"
 #include "util/text_conversions.h"
 #include "util/well_known_folders.h"
 #include "xml/node_text.h"
@@ -224,16 +225,21 @@ bool writePrefsProperty(const NativeString& appID, const NativeString& owner,
     }
     // Every property with the key changes, so that a read, which keeps the last, answers
     // what was written.
+    // Keys are compared as UTF-8, without converting every key of the file; a key that no
+    // file key can equal (a NUL, an unpaired surrogate) matches none.
     bool found = false;
     bool edited = true;
-    forEachProperty(*parser, false,
-                    [&](const XmlElement& property, NativeString& candidate, NativeString&) {
-                        if (candidate == key) {
-                            found = true;
-                            edited = parser->setNodeText(property, value) && edited;
-                        }
-                        return true;
-                    });
+    std::string key8;
+    if (snapshotKey(key, key8)) {
+        for (XmlElement property = firstProperty(*parser); property;
+             property = nextProperty(property)) {
+            // An absent attribute reads as the empty key.
+            if (key8 == property.node.attribute(kKeyAttribute).value()) {
+                found = true;
+                edited = parser->setNodeText(property, value) && edited;
+            }
+        }
+    }
     if (!found) {
         XmlElement root;
         edited = parser->getRootNode(root) && appendProperty(*parser, root, key, value);
