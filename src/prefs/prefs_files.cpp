@@ -224,9 +224,8 @@ bool writePrefsProperty(const NativeString& appID, const NativeString& owner,
         parser = &fresh;
     }
     // Every property with the key changes, so that a read, which keeps the last, answers
-    // what was written.
-    // Keys are compared as UTF-8, without converting every key of the file; a key that no
-    // file key can equal (a NUL, an unpaired surrogate) matches none.
+    // what was written. Keys are compared as UTF-8, without converting every key of the
+    // file; a key that no file key can equal (a NUL, an unpaired surrogate) matches none.
     bool found = false;
     bool edited = true;
     std::string key8;
