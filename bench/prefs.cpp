@@ -1,10 +1,10 @@
 // The preference paths through processMessage, each beside its floor, with no host log
 // callback:
-//   a cached GetValue      / pugixml parsing the same arguments, reading the same five
-//                            values and one map lookup;
-//   an uncached GetValue   / pugixml loading the same file (10, 100, 1000 properties);
-//   a persisted SetValue   / pugixml loading the same file and saving it atomically with
-//                            the same flush;
+//   a cached GetValue      / converting the arguments to UTF-8, pugixml parsing them,
+//                            five direct child lookups by name and one map lookup;
+//   an uncached GetValue   / pugixml loading the same file (10, 1000, 100000 properties);
+//   a persisted SetValue   / writing the same bytes atomically with the same flush (10 and
+//                            10000 properties);
 //   a new key set, then a  / pugixml loading, appending and saving, then loading again;
 //   missing key read         with the heap held at the end per byte of the file;
 //   an encrypted GetValue  / on a store of 1000 values: sqlite3_open_v2, the busy timeout,
@@ -111,11 +111,12 @@ void BM_CachedGetValueFloor(benchmark::State& state) {
         pugi::xml_document doc;
         bool ok =
             doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
-        const char* app = doc.select_node("//q7prefs/appID").node().text().get();
-        const char* key = doc.select_node("//q7prefs/key").node().text().get();
-        const char* def = doc.select_node("//q7prefs/default").node().text().get();
-        const char* enc = doc.select_node("//q7prefs/encrypted").node().text().get();
-        const char* global = doc.select_node("//q7prefs/global").node().text().get();
+        const pugi::xml_node fields = doc.child("q7prefs");
+        const char* app = fields.child("appID").text().get();
+        const char* key = fields.child("key").text().get();
+        const char* def = fields.child("default").text().get();
+        const char* enc = fields.child("encrypted").text().get();
+        const char* global = fields.child("global").text().get();
         auto it = cache.find(std::string_view(key));
         if (!ok || it == cache.end())
             state.SkipWithError("floor failed");
@@ -142,7 +143,7 @@ void BM_UncachedGetValue(benchmark::State& state) {
             state.SkipWithError("GetValue failed");
     }
 }
-BENCHMARK(BM_UncachedGetValue)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_UncachedGetValue)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_UncachedGetValueFloor(benchmark::State& state) {
     const std::string path = writeFixture(state.range(0));
@@ -153,7 +154,7 @@ void BM_UncachedGetValueFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(doc.first_child());
     }
 }
-BENCHMARK(BM_UncachedGetValueFloor)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_UncachedGetValueFloor)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_PersistedSetValue(benchmark::State& state) {
     const long count = state.range(0);
@@ -172,7 +173,7 @@ void BM_PersistedSetValue(benchmark::State& state) {
             state.SkipWithError("SetValue failed");
     }
 }
-BENCHMARK(BM_PersistedSetValue)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PersistedSetValue)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 class StringWriter : public pugi::xml_writer {
   public:
@@ -182,19 +183,21 @@ class StringWriter : public pugi::xml_writer {
     std::string text;
 };
 
+// Floor: an atomic, flushed write of the bytes the SetValue writes (the file as it is, one
+// value changed in place, the same length).
 void BM_PersistedSetValueFloor(benchmark::State& state) {
     const std::string path = writeFixture(state.range(0));
+    std::string bytes;
+    if (!q7::platform::readFile(path, bytes)) {
+        state.SkipWithError("cannot read the fixture");
+        return;
+    }
     for (auto _ : state) {
-        pugi::xml_document doc;
-        StringWriter writer;
-        bool ok = doc.load_file(path.c_str());
-        doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
-        ok = ok && q7::platform::writeFileAtomically(path, writer.text);
-        if (!ok)
+        if (!q7::platform::writeFileAtomically(path, bytes))
             state.SkipWithError("floor failed");
     }
 }
-BENCHMARK(BM_PersistedSetValueFloor)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PersistedSetValueFloor)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A persisted SetValue of a new key, then a GetValue of a key no file holds: every read
 // loads the changed file again. Time per pair, and the heap the application's cache

@@ -7,7 +7,8 @@
 // extension and an empty preferences folder, so it replays alone.
 // Checked: an answer always comes back, and an allocated one is released exactly once; a
 // SetValue answered "Success" that persists a clear value reads back the value, from the
-// cache and again from the file after ClearPrefCache.
+// cache and again from the file after ClearPrefCache. The fields the handlers read from
+// every arguments document are those the "//q7prefs/<name>" queries select.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,7 @@
 #include "fuzz_support.h"
 #include "prefs/prefs_arguments.h"
 #include "q7prefs/host_api.h"
+#include "xml/xml_parser.h"
 
 namespace {
 
@@ -75,6 +77,37 @@ void checkReadBack(const NativeString& arguments) {
                   "a persisted value reads back from its file");
 }
 
+// The handlers' reading of the fields beside the queries that describe it.
+void checkFieldsAsQueried(const NativeString& arguments) {
+    using namespace q7::prefs;
+    struct Field {
+        unsigned bit;
+        NativeString PrefsArguments::*member;
+        const char16_t* query;
+    };
+    static const Field kFields[] = {
+        {kFieldAppId, &PrefsArguments::appID, u"//q7prefs/appID"},
+        {kFieldKey, &PrefsArguments::key, u"//q7prefs/key"},
+        {kFieldValue, &PrefsArguments::value, u"//q7prefs/value"},
+        {kFieldDefault, &PrefsArguments::defaultValue, u"//q7prefs/default"},
+        {kFieldEncrypted, &PrefsArguments::encrypted, u"//q7prefs/encrypted"},
+        {kFieldGlobal, &PrefsArguments::global, u"//q7prefs/global"},
+        {kFieldPersist, &PrefsArguments::persist, u"//q7prefs/persist"},
+        {kFieldPguid, &PrefsArguments::pguid, u"//q7prefs/pguid"},
+    };
+    unsigned all = 0;
+    for (const Field& f : kFields) all |= f.bit;
+    const PrefsArguments read = readPrefsArguments(arguments, all);
+    XMLParser parser;
+    const bool parsed = !holdsUnnamableText(arguments) && parser.initWithXMLString(arguments);
+    for (const Field& f : kFields) {
+        NativeString queried;
+        if (!parsed || !parser.stringValueForXQuery(f.query, queried))
+            queried.clear();
+        q7fuzz::check(read.*f.member == queried, "a field is what its query selects");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -93,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         const NativeString method = q7fuzz::hostText(message.substr(0, cut), false);
         const NativeString arguments = q7fuzz::hostText(message.substr(cut + 1), raw);
+        checkFieldsAsQueried(arguments);
         if (send(method, arguments) == kAnswerSuccess && method == u"SetValue")
             checkReadBack(arguments);
     }

@@ -3,6 +3,9 @@
 extern "C" {
 #include <pci/pci.h>
 }
+#include <sys/stat.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <csetjmp>
@@ -13,6 +16,8 @@ extern "C" {
 #include <tuple>
 #include <utility>
 
+#include "platform/file_ops.h"
+#include "platform/pci_names.h"
 #include "platform/system_info.h"
 
 namespace q7::platform::pci {
@@ -111,20 +116,88 @@ bool readEnabled(const std::string& sysfsPath, const std::string& slot) {
     return text != "0";
 }
 
-// Fills the descriptions from the cache, loading the name list once for names not seen yet.
+// Creates the access object as every use here wants it: errors jump back, messages are
+// dropped, names come from pci.ids only (no network look-ups, no cache file, no hwdb).
+Access newAccess() {
+    Access access(pci_alloc());
+    if (!access)
+        return access;
+    access->method = PCI_ACCESS_SYS_BUS_PCI;
+    access->error = onPciError;
+    access->warning = onPciMessage;
+    access->debug = onPciMessage;
+    access->id_lookup_mode = 0;
+    std::string hwdbParam = "hwdb.disable";
+    std::string one = "1";
+    pci_set_param(access.get(), hwdbParam.data(), one.data());
+    return access;
+}
+
+void useList(pci_access* access, const std::string& idsPath) {
+    if (idsPath.empty())
+        return;
+    // libpci keeps the text and frees it with the access object.
+    if (char* path = ::strdup(idsPath.c_str()))
+        pci_set_name_list_path(access, path, 1);
+}
+
+// The names through libpci's own lookup on access, which loads the whole list.
+std::vector<std::string> libpciNames(pci_access* access, std::span<const PciIdPair> ids) {
+    std::vector<std::string> names;
+    names.reserve(ids.size());
+    for (const PciIdPair& id : ids) {
+        char buffer[256];
+        lookupName(access, id.vendor, id.device, buffer, sizeof buffer);
+        names.emplace_back(buffer);
+    }
+    return names;
+}
+
+// The file libpci reads for the list it is given, when that can be told for certain: a
+// compressed list (".gz", or gzip bytes) is left to libpci, which may decompress it.
+bool plainListText(const char* listName, std::string& text) {
+    std::string path = listName ? listName : "";
+    constexpr std::string_view kGz = ".gz";
+    if (path.size() >= kGz.size() && path.compare(path.size() - kGz.size(), kGz.size(), kGz) == 0) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0)
+            return false;
+        path.resize(path.size() - kGz.size());
+    }
+    if (path.empty() || !readFile(path, text))
+        return false;
+    return !(text.size() >= 2 && text[0] == '\x1f' && text[1] == '\x8b');
+}
+
+// Names from the plain list when there is one, else from libpci on access.
+std::vector<std::string> namesFor(pci_access* access, std::span<const PciIdPair> ids) {
+    std::string text;
+    std::vector<std::string> names;
+    if (plainListText(access->id_file_name, text) && namesFromPlainList(text, ids, names))
+        return names;
+    return libpciNames(access, ids);
+}
+
+// Fills the descriptions from the cache, reading the name list once for names not seen yet.
 void describe(pci_access* access, const std::string& idsKey, std::vector<PciDevice>& devices) {
     std::lock_guard<std::mutex> lock(gNamesMutex);
     auto& cache = nameCache();
-    for (PciDevice& device : devices) {
-        NameKey key{idsKey, device.vendorId, device.deviceId};
-        auto it = cache.find(key);
-        if (it == cache.end()) {
-            char buffer[256];
-            lookupName(access, device.vendorId, device.deviceId, buffer, sizeof buffer);
-            it = cache.emplace(std::move(key), std::string(buffer)).first;
-        }
-        device.description = it->second;
+    std::vector<PciIdPair> missing;
+    for (const PciDevice& device : devices) {
+        const NameKey key{idsKey, device.vendorId, device.deviceId};
+        const bool listed = std::any_of(missing.begin(), missing.end(), [&](const PciIdPair& id) {
+            return id.vendor == device.vendorId && id.device == device.deviceId;
+        });
+        if (!listed && cache.find(key) == cache.end())
+            missing.push_back({device.vendorId, device.deviceId});
     }
+    if (!missing.empty()) {
+        const std::vector<std::string> names = namesFor(access, missing);
+        for (size_t i = 0; i < missing.size(); ++i)
+            cache.emplace(NameKey{idsKey, missing[i].vendor, missing[i].device}, names[i]);
+    }
+    for (PciDevice& device : devices)
+        device.description = cache.at(NameKey{idsKey, device.vendorId, device.deviceId});
 }
 
 }  // namespace
@@ -138,24 +211,15 @@ bool listDevices(std::vector<PciDevice>& out) {
     if (!sysinfo::listFolder(sysfsPath + "/devices", names, error))
         return false;
 
-    Access access(pci_alloc());
+    Access access = newAccess();
     if (!access)
         return false;
-    access->method = PCI_ACCESS_SYS_BUS_PCI;
-    access->error = onPciError;
-    access->warning = onPciMessage;
-    access->debug = onPciMessage;
-    access->id_lookup_mode = 0;  // pci.ids only: no network look-ups, no cache file
     std::string sysfsParam = "sysfs.path";
     pci_set_param(access.get(), sysfsParam.data(), sysfsPath.data());
-    std::string hwdbParam = "hwdb.disable";
-    std::string one = "1";
-    pci_set_param(access.get(), hwdbParam.data(), one.data());
     std::string idsPath;
-    if (!sysinfo::isLiveRoot()) {
+    if (!sysinfo::isLiveRoot())
         idsPath = sysinfo::underRoot("usr/share/misc/pci.ids");
-        pci_set_name_list_path(access.get(), idsPath.data(), 0);
-    }
+    useList(access.get(), idsPath);
 
     std::vector<RawDevice> raw;
     if (!scanBus(access.get(), &raw))
@@ -186,6 +250,23 @@ bool listDevices(std::vector<PciDevice>& out) {
     describe(access.get(), idsPath, devices);
     out = std::move(devices);
     return true;
+}
+
+std::vector<std::string> deviceNames(const std::string& idsPath, std::span<const PciIdPair> ids) {
+    Access access = newAccess();
+    if (!access)
+        return std::vector<std::string>(ids.size());
+    useList(access.get(), idsPath);
+    return namesFor(access.get(), ids);
+}
+
+std::vector<std::string> libpciDeviceNames(const std::string& idsPath,
+                                           std::span<const PciIdPair> ids) {
+    Access access = newAccess();
+    if (!access)
+        return std::vector<std::string>(ids.size());
+    useList(access.get(), idsPath);
+    return libpciNames(access.get(), ids);
 }
 
 }  // namespace q7::platform::pci

@@ -2,29 +2,32 @@
 
 #include <iterator>
 #include <optional>
+#include <span>
 
 #include "prefs/name_text.h"
+#include "util/unit_words.h"
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {
 namespace {
 
-struct FieldQuery {
+struct Field {
     PrefsField field;
     NativeString PrefsArguments::*member;
-    const NativeString query;
+    const char* name;  // of the element below q7prefs
 };
 
-const FieldQuery kQueries[] = {
-    {kFieldAppId, &PrefsArguments::appID, u"//q7prefs/appID"},
-    {kFieldKey, &PrefsArguments::key, u"//q7prefs/key"},
-    {kFieldValue, &PrefsArguments::value, u"//q7prefs/value"},
-    {kFieldDefault, &PrefsArguments::defaultValue, u"//q7prefs/default"},
-    {kFieldEncrypted, &PrefsArguments::encrypted, u"//q7prefs/encrypted"},
-    {kFieldGlobal, &PrefsArguments::global, u"//q7prefs/global"},
-    {kFieldPersist, &PrefsArguments::persist, u"//q7prefs/persist"},
-    {kFieldPguid, &PrefsArguments::pguid, u"//q7prefs/pguid"},
+const Field kFields[] = {
+    {kFieldAppId, &PrefsArguments::appID, "appID"},
+    {kFieldKey, &PrefsArguments::key, "key"},
+    {kFieldValue, &PrefsArguments::value, "value"},
+    {kFieldDefault, &PrefsArguments::defaultValue, "default"},
+    {kFieldEncrypted, &PrefsArguments::encrypted, "encrypted"},
+    {kFieldGlobal, &PrefsArguments::global, "global"},
+    {kFieldPersist, &PrefsArguments::persist, "persist"},
+    {kFieldPguid, &PrefsArguments::pguid, "pguid"},
 };
+constexpr size_t kFieldCount = std::size(kFields);
 
 // The value of the character reference at text[at] ("&#...;"), or none when there is no
 // complete reference there.
@@ -60,7 +63,16 @@ std::optional<char32_t> characterReference(NativeStringView text, size_t at) {
 }  // namespace
 
 bool holdsUnnamableText(NativeStringView document) {
-    for (size_t i = 0, n; i < document.size(); i += n) {
+    // Up to the first NUL, surrogate or "&" every unit is a character of its own.
+    const char16_t* units = document.data();
+    size_t start = 0;
+    for (; start + 4 <= document.size(); start += 4) {
+        const uint64_t word = q7::utf::loadUnitWord(units + start);
+        if (q7::utf::anyLaneBelow(word, 1) || q7::utf::anyLaneEqual(word, u'&') ||
+            q7::utf::anyLaneSurrogate(word))
+            break;
+    }
+    for (size_t i = start, n; i < document.size(); i += n) {
         if ((n = nameCharacterAt(document, i)) == 0)
             return true;
         if (document[i] == u'&') {
@@ -77,13 +89,19 @@ PrefsArguments readPrefsArguments(const NativeString& document, unsigned fields)
     XMLParser parser;
     if (holdsUnnamableText(document) || !parser.initWithXMLString(document))
         return arguments;
-    for (const FieldQuery& q : kQueries) {
-        if ((fields & q.field) == 0)
+    // Each field as "//q7prefs/<name>" selects it, all of them in one walk.
+    const char* names[kFieldCount];
+    NativeString* outs[kFieldCount];
+    size_t wanted = 0;
+    for (const Field& f : kFields) {
+        if ((fields & f.field) == 0)
             continue;
-        NativeString& out = arguments.*q.member;
-        if (!parser.stringValueForXQuery(q.query, out))
-            out.clear();
+        names[wanted] = f.name;
+        outs[wanted] = &(arguments.*f.member);
+        ++wanted;
     }
+    parser.childFieldTexts("q7prefs", std::span<const char* const>(names, wanted),
+                           std::span<NativeString* const>(outs, wanted));
     return arguments;
 }
 

@@ -1,5 +1,6 @@
-// The q7prefs arguments document of a preferences message: parsed once, and each field a
-// handler asks for selected once ("//q7prefs/<name>"). A field that is absent, or a
+// The q7prefs arguments document of a preferences message: parsed once, and the fields a
+// handler asks for found in one walk of it, each as "//q7prefs/<name>" would select it (the
+// first such element in document order). A field that is absent, or a
 // document that does not parse, gives the empty text. A document holding a NUL or an
 // unpaired surrogate, written or as a character reference, is treated as one that does
 // not parse: such a name would reach another name's file or key once converted.

@@ -1,14 +1,18 @@
 #include "prefs/prefs_files.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/file_ops.h"
+#include "prefs/prefs_snapshot.h"
 #include "util/set_aside_copies.h"
 #include "util/text_conversions.h"
 #include "util/well_known_folders.h"
+#include "xml/node_text.h"
+#include "xml/short_text.h"
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {
@@ -23,8 +27,6 @@ constexpr char16_t kFolderSuffix[] = u"/Zelbo/Vantu";
 // however many applications write.
 constexpr char kLockName[] = "/.prefs.lock";
 
-const NativeString kPropertyQuery = u"/prefs/property";
-const NativeString kPrefsRootQuery = u"/prefs";
 const NativeString kEmptyDocument = u"<prefs></prefs>";
 const NativeString kPropertyName = u"property";
 const NativeString kKeyName = u"key";
@@ -40,25 +42,34 @@ bool prefsFolder(NativeString& folder) {
 }
 
 bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const NativeString& path) {
-    return parser.initWithXMLBytes(bytes, path) && parser.nodeExistsXQuery(kPrefsRootQuery);
+    return parser.initWithXMLBytes(bytes, path) && hasPrefsRoot(parser);
+}
+
+// The element itself or the first element sibling after it named `property`.
+XmlElement propertyFrom(pugi::xml_node node) {
+    while (node &&
+           !(node.type() == pugi::node_element && std::strcmp(node.name(), "property") == 0))
+        node = node.next_sibling();
+    return XmlElement{node};
 }
 
 // Calls visit(element, key, text) for every property in document order until it returns
 // false; false when the document holds none. Without withText the text stays empty.
 template <typename Visit>
 bool forEachProperty(XMLParser& parser, bool withText, Visit&& visit) {
-    long count = 0;
-    const XmlNodeList list = propertyNodes(parser, count);
-    if (!list)
+    XmlElement property = firstProperty(parser);
+    if (!property)
         return false;
     NativeString key;
     NativeString text;
-    for (long i = 0; i < count; ++i) {
-        const XmlElement property = parser.getNodeAtIndexFromNodeList(list, i);
-        if (!parser.getAttributeOfNode(property, kKeyName, key))
+    std::string scratch;
+    for (; property; property = nextProperty(property)) {
+        if (const pugi::xml_attribute attr = property.node.attribute(kKeyAttribute))
+            q7::xml::assignNative(attr.value(), key);
+        else
             key.clear();
-        if (withText && !parser.getNodeTextAtIndexFromNodeList(list, i, text))
-            text.clear();
+        if (withText)
+            q7::xml::assignNative(q7::xml::stringValue(property.node, scratch), text);
         if (!visit(property, key, text))
             break;
     }
@@ -181,8 +192,21 @@ bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeS
            fs::readOwnFile(path8, bytes) == fs::ReadResult::kRead;
 }
 
-XmlNodeList propertyNodes(XMLParser& parser, long& count) {
-    return parser.getNodeListForXQuery(kPropertyQuery, &count);
+bool hasPrefsRoot(XMLParser& parser) {
+    XmlElement root;
+    return parser.loaded() && parser.getRootNode(root) && root &&
+           std::strcmp(root.node.name(), "prefs") == 0;
+}
+
+XmlElement firstProperty(XMLParser& parser) {
+    XmlElement root;
+    if (!hasPrefsRoot(parser) || !parser.getRootNode(root))
+        return {};
+    return propertyFrom(root.node.first_child());
+}
+
+XmlElement nextProperty(const XmlElement& property) {
+    return property ? propertyFrom(property.node.next_sibling()) : XmlElement{};
 }
 
 bool visitPrefsFile(const NativeString& appID, const NativeString& owner,
@@ -218,17 +242,21 @@ bool writePrefsProperty(const NativeString& appID, const NativeString& owner,
         parser = &fresh;
     }
     // Every property with the key changes, so that a read, which keeps the last, answers
-    // what was written.
+    // what was written. Keys are compared as UTF-8, without converting every key of the
+    // file; a key that no file key can equal (a NUL, an unpaired surrogate) matches none.
     bool found = false;
     bool edited = true;
-    forEachProperty(*parser, false,
-                    [&](const XmlElement& property, NativeString& candidate, NativeString&) {
-                        if (candidate == key) {
-                            found = true;
-                            edited = parser->setNodeText(property, value) && edited;
-                        }
-                        return true;
-                    });
+    std::string key8;
+    if (snapshotKey(key, key8)) {
+        for (XmlElement property = firstProperty(*parser); property;
+             property = nextProperty(property)) {
+            // An absent attribute reads as the empty key.
+            if (key8 == property.node.attribute(kKeyAttribute).value()) {
+                found = true;
+                edited = parser->setNodeText(property, value) && edited;
+            }
+        }
+    }
     if (!found) {
         XmlElement root;
         edited = parser->getRootNode(root) && appendProperty(*parser, root, key, value);

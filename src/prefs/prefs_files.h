@@ -55,9 +55,13 @@ inline constexpr char kKeyAttribute[] = "key";
 bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeString& path,
                    std::string& bytes);
 
-// The property elements of a loaded preferences document in document order; count is set
-// to their number (0 and an empty list when there are none or the root is not `prefs`).
-XmlNodeList propertyNodes(XMLParser& parser, long& count);
+// True when a loaded document's root is `prefs`.
+bool hasPrefsRoot(XMLParser& parser);
+// The property elements of a loaded preferences document (the `property` children of its
+// `prefs` root), in document order: the first, and the one after a given one; an empty
+// handle when there are no more or the root is not `prefs`.
+XmlElement firstProperty(XMLParser& parser);
+XmlElement nextProperty(const XmlElement& property);
 
 // Hands every property of the file to visit, in document order (a property without a key
 // has the empty key). True when the file existed and parsed.

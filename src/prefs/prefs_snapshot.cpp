@@ -29,16 +29,11 @@ bool PrefsSnapshot::load(const std::string& bytes, const NativeString& path) {
     parser_ = std::make_unique<XMLParser>();
     if (!parser_->initWithXMLBytes(bytes, path))
         return false;
-    long count = 0;
-    const XmlNodeList list = propertyNodes(*parser_, count);
-    entries_.reserve(static_cast<size_t>(count));
     // Files are written in key order, so the index is usually built in order: duplicates
     // are then neighbours, and the later one replaces the earlier.
     bool sorted = true;
-    for (long i = 0; i < count; ++i) {
-        const XmlElement property = parser_->getNodeAtIndexFromNodeList(list, i);
-        if (!property)
-            continue;
+    for (XmlElement property = firstProperty(*parser_); property;
+         property = nextProperty(property)) {
         const Entry entry{property.node.attribute(kKeyAttribute).value(), property.node};
         if (sorted && !entries_.empty()) {
             const int order = entries_.back().key.compare(entry.key);

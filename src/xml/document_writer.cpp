@@ -126,14 +126,52 @@ void writeKeepingBlanks(const pugi::xml_node& node, TextWriter& writer) {
 // node as the library writes it with flags. A subtree holding an exposed blank is written
 // without added white space instead, and the blank as references; flags other than raw
 // still end it with a line break.
+// Whether node or a node below it is an exposed blank. Only text nodes can be one, so the
+// walk tests nothing else.
+bool holdsExposedBlank(const pugi::xml_node& node) {
+    pugi::xml_node cur = node;
+    for (;;) {
+        if (cur.type() == pugi::node_pcdata) {
+            if (isExposedBlank(cur))
+                return true;
+        } else if (pugi::xml_node child = cur.first_child()) {
+            cur = child;
+            continue;
+        }
+        if (cur == node)
+            return false;
+        pugi::xml_node next = cur.next_sibling();
+        while (!next) {
+            cur = cur.parent();
+            if (cur == node)
+                return false;
+            next = cur.next_sibling();
+        }
+        cur = next;
+    }
+}
+
 void writeNode(const pugi::xml_node& node, TextWriter& writer, unsigned flags) {
-    if (!isExposedBlank(node) && !node.find_node(isExposedBlank)) {
+    if (!holdsExposedBlank(node)) {
         node.print(writer, "", flags, pugi::encoding_utf8);
         return;
     }
     writeKeepingBlanks(node, writer);
     if (!(flags & kRaw))
         writer.put("\n");
+}
+
+// True when every child of element is an element that is empty or holds one text node: the
+// shape of a .prefs document, which the library writes in one go as this writer does.
+bool holdsOnlyFlatElements(const pugi::xml_node& element) {
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            return false;
+        const pugi::xml_node text = child.first_child();
+        if (text && (text.type() != pugi::node_pcdata || text.next_sibling()))
+            return false;
+    }
+    return true;
 }
 
 void writeElement(const pugi::xml_node& element, TextWriter& writer) {
@@ -144,6 +182,11 @@ void writeElement(const pugi::xml_node& element, TextWriter& writer) {
     if (holdsText(element)) {
         writeNode(element, writer, kRaw);
         writer.put("\n");
+        return;
+    }
+    // Children one a line, indented once: no deeper level to keep unindented.
+    if (holdsOnlyFlatElements(element)) {
+        element.print(writer, "\t", kLines, pugi::encoding_utf8);
         return;
     }
     writeStartTag(element, writer);

@@ -1,5 +1,10 @@
 #include "xml/xml_chars.h"
 
+#include <algorithm>
+
+#include "util/unit_words.h"
+#include "util/utf.h"
+
 namespace q7::xml {
 namespace {
 
@@ -130,20 +135,39 @@ bool isXmlText(std::string_view utf8) {
     return scanDocumentBytes(utf8).fit;
 }
 
+// True when the eight bytes are ASCII characters XML carries, none of them "&".
+inline bool plainAsciiWord(uint64_t word) {
+    using namespace q7::utf;
+    if (bytesNotAscii(word) != 0 || asciiBytesEqual(word, '&') != 0)
+        return false;
+    const uint64_t controls = asciiBytesBelow(word, 0x20);
+    return controls == 0 ||
+           (controls & ~(asciiBytesEqual(word, '\t') | asciiBytesEqual(word, '\n') |
+                         asciiBytesEqual(word, '\r'))) == 0;
+}
+
 DocumentScan scanDocumentBytes(std::string_view utf8) {
     DocumentScan scan;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        if (b >= 0x20 && b < 0x80) {  // the common case
-            if (b == '&' && i + 1 < utf8.size() && utf8[i + 1] == '#')
-                scan.characterReferences = true;
-            ++i;
+    const size_t size = utf8.size();
+    for (size_t i = 0; i < size;) {
+        // Words of eight plain bytes are passed over whole, any other one byte by byte.
+        if (i + 8 <= size && plainAsciiWord(q7::utf::loadByteWord(utf8.data() + i))) {
+            i += 8;
             continue;
         }
-        char32_t c;
-        if (!decodeUtf8(utf8, i, c) || !isXmlChar(c)) {
-            scan.fit = false;
-            break;
+        for (const size_t end = std::min(size, i + 8); i < end;) {
+            const unsigned char b = static_cast<unsigned char>(utf8[i]);
+            if (b >= 0x20 && b < 0x80) {  // the common case
+                if (b == '&' && i + 1 < size && utf8[i + 1] == '#')
+                    scan.characterReferences = true;
+                ++i;
+                continue;
+            }
+            char32_t c;
+            if (!decodeUtf8(utf8, i, c) || !isXmlChar(c)) {
+                scan.fit = false;
+                return scan;
+            }
         }
     }
     return scan;
@@ -166,6 +190,45 @@ DocumentScan scanDocumentText(NativeStringView text) {
             break;
         }
     }
+    return scan;
+}
+
+DocumentScan scanAndConvertText(NativeStringView text, std::string& out) {
+    DocumentScan scan;
+    out.resize(text.size());
+    // Words of four printable ASCII units are copied without a test per unit; the loop
+    // below goes on from the first word that holds anything else.
+    const char16_t* units = text.data();
+    char* bytes = out.data();
+    bool ampersand = false;
+    size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        const uint64_t word = q7::utf::loadUnitWord(units + i);
+        if (q7::utf::anyLaneNotAscii(word) || q7::utf::anyLaneBelow(word, 0x20))
+            break;
+        ampersand = ampersand || q7::utf::anyLaneEqual(word, u'&');
+        q7::utf::storeAsciiWord(word, bytes + i);
+    }
+    if (ampersand) {
+        for (size_t k = 1; k < i; ++k) {
+            if (units[k - 1] == u'&' && units[k] == u'#')
+                scan.characterReferences = true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u >= 0x80 || (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r'))
+            break;
+        if (u == u'&' && i + 1 < text.size() && text[i + 1] == u'#')
+            scan.characterReferences = true;
+        out[i] = static_cast<char>(u);
+    }
+    if (i == text.size())
+        return scan;
+    // Other characters, or a NUL: the general scan and conversion.
+    scan = scanDocumentText(text);
+    if (scan.fit)
+        q7::utf::toUtf8(text, out);
     return scan;
 }
 

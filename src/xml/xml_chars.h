@@ -5,6 +5,7 @@
 // values holding one are never put into a document.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <pugixml.hpp>
@@ -26,6 +27,9 @@ struct DocumentScan {
     bool characterReferences = false;
 };
 DocumentScan scanDocumentText(NativeStringView text);
+// scanDocumentText and, when the text is fit, its UTF-8 form in out (up to the first NUL,
+// as q7::utf::toUtf8 gives it), in one pass for the usual ASCII text.
+DocumentScan scanAndConvertText(NativeStringView text, std::string& out);
 // The same for the bytes of a UTF-8 document (no NUL allowed: bytes have a length);
 // malformed UTF-8 is unfit.
 DocumentScan scanDocumentBytes(std::string_view utf8);

@@ -1,5 +1,6 @@
 #include "xml/xml_parser.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "platform/last_error.h"
 #include "util/string_utils.h"
 #include "util/utf.h"
+#include "xml/child_fields.h"
 #include "xml/document_writer.h"
 #include "xml/node_text.h"
 #include "xml/short_text.h"
@@ -179,11 +181,10 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_s
 // raw or as a reference, is not well-formed and is refused as a conforming parser would.
 // Without references the raw check covers every character the tree can hold.
 bool XMLParser::parseNative(NativeStringView xml) {
-    const q7::xml::DocumentScan scan = q7::xml::scanDocumentText(xml);
+    auto source = std::make_unique<std::string>();
+    const q7::xml::DocumentScan scan = q7::xml::scanAndConvertText(xml, *source);
     if (!scan.fit)
         return false;
-    auto source = std::make_unique<std::string>();
-    q7::utf::toUtf8(xml, *source);
     if (scan.characterReferences && q7::xml::hasUnfitReference(*source))
         return false;
     std::unique_ptr<pugi::xml_document> doc = createDocument();
@@ -265,6 +266,32 @@ bool XMLParser::stringValueForXQueryUTF8(const NativeString& query, std::string&
     if (!stringValueForXQuery(query, value))
         return false;
     return StringUtils::nativeToUTF8(value, out, logger_);
+}
+
+bool XMLParser::childFieldTexts(const char* parent, std::span<const char* const> names,
+                                std::span<NativeString* const> out) {
+    for (NativeString* text : out) text->clear();
+    if (!document_) {
+        say(logger_, kDebug, u"childFieldTexts ... XMLParser not Initialized ...");
+        return false;
+    }
+    const bool ok = guarded(logger_, u"Caught exception in ... childFieldTexts. error:%d", [&] {
+        constexpr size_t kMostFields = 16;
+        pugi::xml_node found[kMostFields];
+        const size_t count = std::min({names.size(), out.size(), kMostFields});
+        q7::xml::findChildFields(*document_, parent, names.first(count),
+                                 std::span<pugi::xml_node>(found, count));
+        std::string scratch;
+        for (size_t i = 0; i < count; ++i) {
+            if (found[i])
+                q7::xml::assignNative(q7::xml::stringValue(found[i], scratch), *out[i]);
+        }
+        return true;
+    });
+    if (!ok) {
+        for (NativeString* text : out) text->clear();
+    }
+    return ok;
 }
 
 XmlNodeList XMLParser::getNodeListForXQuery(const NativeString& query, long* count) {

@@ -1,0 +1,185 @@
+// The fields a handler reads out of a q7prefs arguments document, for ordinary and for
+// hostile or odd documents: each field is the text of the first element of its name, in
+// document order, whose parent is a q7prefs element anywhere in the document.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "prefs/prefs_arguments.h"
+#include "support/test_env.h"
+
+namespace {
+
+using q7::prefs::PrefsArguments;
+
+constexpr unsigned kAllFields = q7::prefs::kFieldAppId | q7::prefs::kFieldKey |
+                                q7::prefs::kFieldValue | q7::prefs::kFieldDefault |
+                                q7::prefs::kFieldEncrypted | q7::prefs::kFieldGlobal |
+                                q7::prefs::kFieldPersist | q7::prefs::kFieldPguid;
+
+// appID, key, value, default, encrypted, global, persist, pguid; absent ones are empty.
+using Fields = std::array<std::u16string, 8>;
+constexpr const char* kFieldNames[] = {"appID",     "key",    "value",   "default",
+                                       "encrypted", "global", "persist", "pguid"};
+
+Fields fieldsOf(const PrefsArguments& a) {
+    return {a.appID, a.key, a.value, a.defaultValue, a.encrypted, a.global, a.persist, a.pguid};
+}
+
+void expectFields(const Fields& got, const Fields& want, const std::string& name) {
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], want[i]) << name << ": " << kFieldNames[i];
+}
+
+std::u16string nested(const std::u16string& inner, int depth) {
+    std::u16string text;
+    for (int i = 0; i < depth; ++i) text += u"<n>";
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += u"</n>";
+    return text;
+}
+
+TEST(PrefsArguments, FieldsOfOrdinaryAndOddDocuments) {
+    q7test::ThrowawayHome home;
+    struct Case {
+        std::string name;
+        std::u16string document;
+        Fields want;
+    };
+    const Case cases[] = {
+        {"every field",
+         u"<q7prefs><appID>A</appID><key>k</key><value>v</value><default>d</default>"
+         u"<encrypted>true</encrypted><global>false</global><persist>no</persist>"
+         u"<pguid>g</pguid></q7prefs>",
+         {u"A", u"k", u"v", u"d", u"true", u"false", u"no", u"g"}},
+        {"fields in any order, some absent",
+         u"<q7prefs><pguid>g</pguid><key>k</key><appID>A</appID></q7prefs>",
+         {u"A", u"k", u"", u"", u"", u"", u"", u"g"}},
+        {"several appID elements: the first",
+         u"<q7prefs><appID>first</appID><key>k</key><appID>second</appID></q7prefs>",
+         {u"first", u"k"}},
+        {"an empty first appID hides a later one",
+         u"<q7prefs><appID/><appID>second</appID><key></key><key>k</key></q7prefs>",
+         {u"", u""}},
+        {"nested q7prefs, deeper but earlier in document order",
+         u"<q7prefs><x><q7prefs><appID>inner</appID></q7prefs></x><appID>outer</appID>"
+         u"<key>k</key></q7prefs>",
+         {u"inner", u"k"}},
+        {"nested q7prefs as the first child",
+         u"<q7prefs><q7prefs><key>inner</key></q7prefs><appID>A</appID><key>outer</key>"
+         u"</q7prefs>",
+         {u"A", u"inner"}},
+        {"nested q7prefs after the outer fields",
+         u"<q7prefs><appID>outer</appID><q7prefs><appID>inner</appID><value>v</value>"
+         u"</q7prefs></q7prefs>",
+         {u"outer", u"", u"v"}},
+        {"q7prefs below another root", u"<root><q7prefs><appID>A</appID></q7prefs></root>", {u"A"}},
+        {"q7prefs deep below another root",
+         u"<root>" + nested(u"<q7prefs><key>deep</key></q7prefs>", 3000) + u"</root>",
+         {u"", u"deep"}},
+        {"a wrong root", u"<prefs><appID>A</appID><key>k</key></prefs>", {}},
+        {"a field below a field is not a field",
+         u"<q7prefs><key><appID>A</appID></key></q7prefs>",
+         {u"", u"A"}},
+        {"fields as attributes are not fields",
+         u"<q7prefs appID=\"attr\" key=\"k\"><value x=\"y\">v</value></q7prefs>",
+         {u"", u"", u"v"}},
+        {"names are case-sensitive",
+         u"<q7prefs><APPID>A</APPID><Key>k</Key></q7prefs><!-- -->",
+         {}},
+        {"an upper-case root", u"<Q7PREFS><appID>A</appID></Q7PREFS>", {}},
+        {"prefixed names are other names",
+         u"<q7prefs xmlns:p=\"urn:p\"><p:appID>A</p:appID><key>k</key></q7prefs>",
+         {u"", u"k"}},
+        {"a prefixed root", u"<p:q7prefs xmlns:p=\"urn:p\"><appID>A</appID></p:q7prefs>", {}},
+        {"a default namespace changes nothing",
+         u"<q7prefs xmlns=\"urn:q\"><appID>A</appID></q7prefs>",
+         {u"A"}},
+        {"comments inside and between fields",
+         u"<q7prefs><!-- <appID>c</appID> --><appID>a<!-- x -->b</appID>"
+         u"<key><!---->k</key></q7prefs>",
+         {u"ab", u"k"}},
+        {"CDATA, alone and mixed",
+         u"<q7prefs><appID><![CDATA[<A&B>]]></appID><key>x<![CDATA[y]]>z</key>"
+         u"<value><![CDATA[]]></value></q7prefs>",
+         {u"<A&B>", u"xyz", u""}},
+        {"predefined entities and character references",
+         u"<q7prefs><appID>&lt;a&amp;b&gt;&quot;&apos;&#65;&#x42;&#x1F600;</appID></q7prefs>",
+         {u"<a&b>\"'AB\U0001F600"}},
+        {"an undeclared entity stays as written",
+         u"<q7prefs><appID>a&foo;b</appID></q7prefs>",
+         {u"a&foo;b"}},
+        {"an internal entity is not expanded",
+         u"<!DOCTYPE q7prefs [<!ENTITY e \"X\">]><q7prefs><appID>&e;</appID></q7prefs>",
+         {u"&e;"}},
+        {"declaration, doctype and processing instructions",
+         u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!DOCTYPE q7prefs><?pi x?>"
+         u"<q7prefs><?pi y?><appID>A<?pi z?>B</appID></q7prefs><?pi end?>",
+         {u"AB"}},
+        {"white space is kept as written",
+         u"<q7prefs>\n  <appID>  A  </appID>\n  <key>\n\t</key>\r\n<value> a\r\nb </value>"
+         u"</q7prefs>",
+         {u"  A  ", u"\n\t", u" a\nb "}},
+        {"white space around an element child is dropped",
+         u"<q7prefs><appID> <b>x</b> </appID><key>a <b> b </b> c</key></q7prefs>",
+         {u"x", u"a  b  c"}},
+        {"element children give their text",
+         u"<q7prefs><appID>a<b>c<d>e</d></b>f</appID></q7prefs>",
+         {u"acef"}},
+        {"text of the root itself is no field",
+         u"<q7prefs>appID<appID>A</appID>key</q7prefs>",
+         {u"A"}},
+        {"non-ASCII text",
+         u"<q7prefs><appID>\u00E9\u4E2D\U0001F600</appID></q7prefs>",
+         {u"\u00E9\u4E2D\U0001F600"}},
+        {"a deeply nested field value",
+         u"<q7prefs><appID>" + nested(u"deep", 3000) + u"</appID></q7prefs>",
+         {u"deep"}},
+        {"not well-formed", u"<q7prefs><appID>A</appID>", {}},
+        {"mismatched tags", u"<q7prefs><appID>A</key></q7prefs>", {}},
+        {"two document elements", u"<q7prefs><appID>A</appID></q7prefs><q7prefs/>", {}},
+        {"text beside the document element", u"<q7prefs><appID>A</appID></q7prefs>tail", {u"A"}},
+        {"no element at all", u"<!-- only a comment -->", {}},
+        {"empty", u"", {}},
+        {"a NUL reference", u"<q7prefs><appID>A&#0;</appID><key>k</key></q7prefs>", {}},
+        {"a surrogate reference", u"<q7prefs><appID>A&#xD800;</appID></q7prefs>", {}},
+        {"a raw unpaired surrogate",
+         std::u16string(u"<q7prefs><appID>A") + char16_t(0xDC00) + u"</appID></q7prefs>",
+         {}},
+        {"a control character", u"<q7prefs><appID>A\u0001</appID></q7prefs>", {}},
+        {"a raw NUL ends the text",
+         std::u16string(u"<q7prefs><appID>A</appID></q7prefs>") + char16_t(0) + u"<x>",
+         {}},
+    };
+    for (const Case& c : cases) {
+        expectFields(fieldsOf(q7::prefs::readPrefsArguments(c.document, kAllFields)), c.want,
+                     c.name);
+    }
+}
+
+TEST(PrefsArguments, OnlyTheAskedFieldsAreRead) {
+    q7test::ThrowawayHome home;
+    const std::u16string document =
+        u"<q7prefs><appID>A</appID><key>k</key><value>v</value><pguid>g</pguid></q7prefs>";
+    const PrefsArguments a =
+        q7::prefs::readPrefsArguments(document, q7::prefs::kFieldKey | q7::prefs::kFieldPguid);
+    expectFields(fieldsOf(a), {u"", u"k", u"", u"", u"", u"", u"", u"g"}, "key and pguid");
+}
+
+TEST(PrefsArguments, FlagsAreExactlyTrue) {
+    struct Case {
+        std::u16string text;
+        bool whenEmpty;
+        bool want;
+    };
+    const Case cases[] = {
+        {u"true", false, true},  {u"TRUE", false, false}, {u" true", false, false},
+        {u"1", false, false},    {u"", false, false},     {u"", true, true},
+        {u"false", true, false}, {u"true ", true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(q7::prefs::argumentFlag(c.text, c.whenEmpty), c.want) << "'" << c.text.size();
+}
+
+}  // namespace
