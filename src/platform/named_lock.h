@@ -16,6 +16,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/descriptor.h"
+
 namespace q7::platform {
 
 class NamedLock {
@@ -55,7 +57,7 @@ class NamedLock {
     bool inside_ = false;
     std::deque<uint64_t> queue_;
     uint64_t nextTicket_ = 0;
-    int fd_ = -1;  // guarded by being inside
+    Descriptor fd_;  // guarded by being inside
     uint64_t generation_ = 0;
 };
 

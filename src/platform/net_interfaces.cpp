@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/descriptor.h"
 #include "platform/system_info.h"
 
 namespace q7::platform::net {
@@ -24,21 +25,6 @@ constexpr unsigned kLinkTypeLoopback = 772;
 constexpr uint32_t kIfTypeOther = 1;
 constexpr uint32_t kIfTypeLoopback = 24;
 constexpr size_t kMaxAddressLength = 32;
-
-class Socket {
-  public:
-    Socket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // What every row is made from: the interface's folder and the PCI device behind it.
 struct Interface {
@@ -123,8 +109,8 @@ std::vector<uint8_t> driverPermanentAddress(const std::string& name) {
     std::vector<uint8_t> address;
     if (name.size() >= IFNAMSIZ)
         return address;
-    Socket sock;
-    if (sock.get() < 0)
+    const Descriptor sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!sock.valid())
         return address;
     // The request header is followed by room for the address bytes.
     alignas(ethtool_perm_addr) uint8_t request[sizeof(ethtool_perm_addr) + kMaxAddressLength] = {};
