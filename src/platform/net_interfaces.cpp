@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/descriptor.h"
+#include "platform/hex_digits.h"
 #include "platform/system_info.h"
 
 namespace q7::platform::net {
@@ -128,16 +129,6 @@ std::vector<uint8_t> driverPermanentAddress(const std::string& name) {
     return address;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "aa:bb:cc:dd:ee:ff" -> bytes; an unreadable or malformed file gives no address.
 std::vector<uint8_t> fileAddress(const std::string& folder) {
     std::string text;
@@ -147,8 +138,8 @@ std::vector<uint8_t> fileAddress(const std::string& folder) {
     for (size_t i = 0; i < text.size(); i += 3) {
         if (i + 2 > text.size() || address.size() == kMaxAddressLength)
             return {};
-        int high = hexValue(text[i]);
-        int low = hexValue(text[i + 1]);
+        int high = hexDigitValue(text[i]);
+        int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return {};
         if (i + 2 < text.size() && text[i + 2] != ':')
