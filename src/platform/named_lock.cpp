@@ -79,7 +79,7 @@ bool NamedLock::lockFile(std::chrono::steady_clock::time_point deadline, bool bo
     }
 }
 
-void NamedLock::unlock() {
+void NamedLock::unlock() NO_THREAD_SAFETY_ANALYSIS {
     if (fd_.valid())
         ::flock(fd_.get(), LOCK_UN);
     leave();

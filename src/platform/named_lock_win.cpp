@@ -67,7 +67,7 @@ bool NamedLock::lockFile(Deadline deadline, bool bounded) {
     }
 }
 
-void NamedLock::unlock() {
+void NamedLock::unlock() NO_THREAD_SAFETY_ANALYSIS {
     if (fd_.valid()) {
         const HANDLE h = win::intToHandle(fd_.get());
         if (kind_ == Kind::Semaphore)
