@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "entry/host_log_recorder.h"
 #include "entry/message_result.h"
 #include "fuzz_support.h"
 #include "prefs/prefs_arguments.h"
 #include "q7prefs/host_api.h"
+#include "support/host_log_recorder.h"
 #include "xml/xml_parser.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/base64.h"
+
 namespace q7::identity {
 namespace {
 
@@ -16,8 +18,6 @@ constexpr uint32_t kSine[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
 constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr uint32_t rotateLeft(uint32_t x, int s) {
     return (x << s) | (x >> (32 - s));
@@ -110,22 +110,10 @@ std::array<uint8_t, 16> byteSwappedMd5(std::string_view data) {
 
 std::string identityDigest(std::string_view text, size_t n) {
     const std::array<uint8_t, 16> digest = byteSwappedMd5(text);
-    // 16 bytes: five full groups of three and one byte with "==" padding.
-    std::string encoded;
-    encoded.reserve(24);
-    size_t i = 0;
-    for (; i + 3 <= digest.size(); i += 3) {
-        const uint32_t group =
-            (uint32_t{digest[i]} << 16) | (uint32_t{digest[i + 1]} << 8) | digest[i + 2];
-        encoded += kBase64[(group >> 18) & 63];
-        encoded += kBase64[(group >> 12) & 63];
-        encoded += kBase64[(group >> 6) & 63];
-        encoded += kBase64[group & 63];
-    }
-    const uint32_t last = uint32_t{digest[i]} << 16;
-    encoded += kBase64[(last >> 18) & 63];
-    encoded += kBase64[(last >> 12) & 63];
-    encoded += "==";
+    // 16 bytes: 24 characters ending in "==", too short for a line break.
+    char chars[32];
+    const size_t written = base64::encode(digest.data(), digest.size(), chars, sizeof chars);
+    std::string encoded(chars, written);
     if (n < encoded.size())
         encoded.resize(n);
     return encoded;

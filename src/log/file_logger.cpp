@@ -61,7 +61,7 @@ void Logger::initializeLibraryLogging() {
     if (defaultTarget_) {
         {
             // A log that could not be made (a full disk at start) is tried again here.
-            std::lock_guard<std::mutex> lock(targetLock_);
+            const q7::platform::LockGuard<q7::platform::Mutex> lock(targetLock_);
             if (!targetAdded_) {
                 defaultTarget_->setup();
                 targetAdded_ = registry_.add(defaultTarget_.get());

@@ -54,8 +54,8 @@ class Logger : public vantu::Logger {
     void printLocked(int32_t level, const char16_t* tag, const Char* message);
 
     std::unique_ptr<vantu::LogTargetDefault> defaultTarget_;
-    std::mutex targetLock_;
-    bool targetAdded_ = false;  // the target is in the registry; guarded by targetLock_
+    q7::platform::Mutex targetLock_;
+    bool targetAdded_ GUARDED_BY(targetLock_) = false;  // the target is in the registry
     q7::platform::NamedLock printLock_{q7::log::kPrintLockName,
                                        q7::platform::NamedLock::Kind::Semaphore};
     std::atomic<bool> enabled_[kLevels] = {};

@@ -14,7 +14,7 @@ bool hardwareBrand(std::string& out) {
 #if defined(__x86_64__) || defined(__i386__)
     constexpr unsigned kFirstLeaf = 0x80000002u;
     constexpr unsigned kLastLeaf = 0x80000004u;
-    if (__get_cpuid_max(0x80000000u, nullptr) < kLastLeaf)
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) < kLastLeaf)
         return false;
     char brand[49] = {};
     for (unsigned leaf = kFirstLeaf; leaf <= kLastLeaf; ++leaf) {

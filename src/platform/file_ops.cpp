@@ -1,4 +1,5 @@
 #include "platform/file_ops.h"
+#include "platform/store_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,32 +15,6 @@
 namespace q7::platform {
 namespace {
 
-// Closes a descriptor on scope exit.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
-
 bool writeAll(int fd, std::string_view data) {
     const char* p = data.data();
     size_t left = data.size();
@@ -54,12 +29,6 @@ bool writeAll(int fd, std::string_view data) {
         left -= static_cast<size_t>(n);
     }
     return true;
-}
-
-void syncFolder(const std::string& folder) {
-    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
 }
 
 }  // namespace
@@ -128,7 +97,8 @@ bool readOpened(int fd, const struct stat& st, std::string& out) {
 
 // Opens path for reading without blocking on a FIFO or device; false unless it is a
 // regular file (owned by the effective user when ownOnly).
-bool openRegular(const std::string& path, int flags, bool ownOnly, Fd& fd, struct stat& st) {
+bool openRegular(const std::string& path, int flags, bool ownOnly, Descriptor& fd,
+                 struct stat& st) {
     fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
     if (fd.get() < 0)
         return false;
@@ -155,13 +125,13 @@ bool isTemporaryOf(std::string_view entry, std::string_view prefix) {
 }  // namespace
 
 bool readFile(const std::string& path, std::string& out) {
-    Fd fd(-1);
+    Descriptor fd;
     struct stat st;
     return openRegular(path, 0, false, fd, st) && readOpened(fd.get(), st, out);
 }
 
 ReadResult readOwnFile(const std::string& path, std::string& out) {
-    Fd fd(-1);
+    Descriptor fd;
     struct stat st;
     if (!openRegular(path, O_NOFOLLOW, true, fd, st))
         return errno == ENOENT ? ReadResult::kMissing : ReadResult::kRefused;
@@ -197,7 +167,7 @@ bool writeFileAtomically(const std::string& path, std::string_view data) {
                        std::string(kTemporarySuffix, 'X');
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+    Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return false;
     const std::string tmpPath(name.data());
@@ -266,7 +236,8 @@ bool othersWaiting(int fd) {
 }  // namespace
 
 FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds timeout) {
-    Fd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Descriptor fd(
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat st;
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != ::geteuid())
@@ -277,7 +248,7 @@ FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds timeou
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
             if (marked)
                 markWaiting(fd.get(), false);
-            fd_ = fd.release();
+            fd_.reset(fd.release());
             return;
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
@@ -291,13 +262,12 @@ FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds timeou
 }
 
 FileLock::~FileLock() {
-    if (fd_ < 0)
+    if (!fd_.valid())
         return;
-    ::flock(fd_, LOCK_UN);
+    ::flock(fd_.get(), LOCK_UN);
     const auto until = std::chrono::steady_clock::now() + kLongestHandOver;
-    while (othersWaiting(fd_) && std::chrono::steady_clock::now() < until)
+    while (othersWaiting(fd_.get()) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(kPollInterval / 2);
-    ::close(fd_);
 }
 
 std::string parentPath(const std::string& path) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor.h"
+
 namespace q7::platform {
 
 bool pathExists(const std::string& path);
@@ -65,10 +67,10 @@ class FileLock {
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.valid(); }
 
   private:
-    int fd_ = -1;
+    Descriptor fd_;
 };
 
 // Folder part and name part of a path ("/a/b" -> "/a", "b").

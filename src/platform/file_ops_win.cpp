@@ -243,14 +243,12 @@ FileLock::FileLock(const std::string& lockPath, std::chrono::milliseconds timeou
     const auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 0);
     if (win::lockFirstByte(h.get(), LOCKFILE_EXCLUSIVE_LOCK,
                            static_cast<DWORD>(std::min<decltype(ms)>(ms, INFINITE - 1))))
-        fd_ = win::handleToInt(h.release());
+        fd_.reset(win::handleToInt(h.release()));
 }
 
 FileLock::~FileLock() {
-    if (fd_ < 0)
-        return;
-    win::unlockFirstByte(win::intToHandle(fd_));
-    ::CloseHandle(win::intToHandle(fd_));
+    if (fd_.valid())
+        win::unlockFirstByte(win::intToHandle(fd_.get()));
 }
 
 std::string parentPath(const std::string& path) {

@@ -9,16 +9,8 @@
 
 namespace q7::platform {
 
-FileSampleReader::~FileSampleReader() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 bool FileSampleReader::open(const std::string& path) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
     // O_NONBLOCK keeps a FIFO from holding the caller until a writer appears.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -29,20 +21,20 @@ bool FileSampleReader::open(const std::string& path) {
         errno = EINVAL;
         return false;
     }
-    fd_ = fd;
+    fd_.reset(fd);
     return true;
 }
 
 bool FileSampleReader::size(uint64_t& out) const {
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0)
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0 || st.st_size < 0)
         return false;
     out = static_cast<uint64_t>(st.st_size);
     return true;
 }
 
 ssize_t FileSampleReader::readAt(uint64_t offset, void* buffer, size_t length) const {
-    if (fd_ < 0 || length > static_cast<size_t>(std::numeric_limits<ssize_t>::max())) {
+    if (!fd_.valid() || length > static_cast<size_t>(std::numeric_limits<ssize_t>::max())) {
         errno = EINVAL;
         return -1;
     }
@@ -55,7 +47,7 @@ ssize_t FileSampleReader::readAt(uint64_t offset, void* buffer, size_t length) c
         const uint64_t at = offset + done;
         if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
             break;
-        const ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(at));
+        const ssize_t n = ::pread(fd_.get(), out + done, length - done, static_cast<off_t>(at));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

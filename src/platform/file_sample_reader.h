@@ -9,18 +9,19 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/descriptor.h"
+
 namespace q7::platform {
 
 class FileSampleReader {
   public:
     FileSampleReader() = default;
-    ~FileSampleReader();
     FileSampleReader(const FileSampleReader&) = delete;
     FileSampleReader& operator=(const FileSampleReader&) = delete;
 
     // Opens path for reading; false when it is missing, unreadable or not a regular file.
     bool open(const std::string& path);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.valid(); }
     // The file's current size.
     bool size(uint64_t& out) const;
     // Reads up to length bytes at offset, retrying short and interrupted reads: the count
@@ -28,7 +29,7 @@ class FileSampleReader {
     ssize_t readAt(uint64_t offset, void* buffer, size_t length) const;
 
   private:
-    int fd_ = -1;
+    Descriptor fd_;
 };
 
 }  // namespace q7::platform

@@ -7,11 +7,6 @@
 
 namespace q7::platform {
 
-FileSampleReader::~FileSampleReader() {
-    if (fd_ >= 0)
-        ::CloseHandle(win::intToHandle(fd_));
-}
-
 bool FileSampleReader::open(const std::string& path) {
     win::Handle h(::CreateFileW(win::widen(path).c_str(), GENERIC_READ, win::kShareAll, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -22,24 +17,22 @@ bool FileSampleReader::open(const std::string& path) {
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return win::refuse(EINVAL);
     }
-    if (fd_ >= 0)
-        ::CloseHandle(win::intToHandle(fd_));
-    fd_ = win::handleToInt(h.release());
+    fd_.reset(win::handleToInt(h.release()));
     return true;
 }
 
 bool FileSampleReader::size(uint64_t& out) const {
     LARGE_INTEGER size;
-    if (fd_ < 0)
+    if (!fd_.valid())
         return win::refuse(EBADF);
-    if (!::GetFileSizeEx(win::intToHandle(fd_), &size))
+    if (!::GetFileSizeEx(win::intToHandle(fd_.get()), &size))
         return win::fail();
     out = static_cast<uint64_t>(size.QuadPart);
     return true;
 }
 
 ssize_t FileSampleReader::readAt(uint64_t offset, void* buffer, size_t length) const {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         win::refuse(EBADF);
         return -1;
     }
@@ -51,7 +44,8 @@ ssize_t FileSampleReader::readAt(uint64_t offset, void* buffer, size_t length) c
         at.OffsetHigh = static_cast<DWORD>(position >> 32);
         DWORD n = 0;
         const DWORD want = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
-        if (!::ReadFile(win::intToHandle(fd_), static_cast<char*>(buffer) + done, want, &n, &at)) {
+        if (!::ReadFile(win::intToHandle(fd_.get()), static_cast<char*>(buffer) + done, want, &n,
+                        &at)) {
             if (::GetLastError() == ERROR_HANDLE_EOF)
                 break;
             win::fail();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/file_ops.h"
+#include "platform/store_files.h"
 
 namespace q7::platform {
 namespace {
@@ -23,16 +24,6 @@ int accessFlags(File::Access access) {
             return O_WRONLY;
     }
     return O_RDONLY;
-}
-
-void syncFolderOf(const std::string& path) {
-    const std::string folder = parentPath(path);
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 bool changeMode(const std::string& path, mode_t add, bool grantToCaller) {
@@ -71,7 +62,7 @@ bool File::open(const std::string& path, Access access, bool privateFile) {
         errno = refusal;
         return false;
     }
-    fd_ = fd;
+    fd_.reset(fd);
     return true;
 }
 
@@ -89,41 +80,41 @@ bool File::createNew(const std::string& path, Access access) {
         errno = saved;
         return false;
     }
-    fd_ = fd;
+    fd_.reset(fd);
     return true;
 }
 
 ssize_t File::read(void* buffer, size_t size) {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         errno = EBADF;
         return -1;
     }
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, size);
+        const ssize_t n = ::read(fd_.get(), buffer, size);
         if (n >= 0 || errno != EINTR)
             return n;
     }
 }
 
 ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         errno = EBADF;
         return -1;
     }
     for (;;) {
-        const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+        const ssize_t n = ::pread(fd_.get(), buffer, size, static_cast<off_t>(offset));
         if (n >= 0 || errno != EINTR)
             return n;
     }
 }
 
 ssize_t File::write(const void* data, size_t size) {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         errno = EBADF;
         return -1;
     }
     for (;;) {
-        const ssize_t n = ::write(fd_, data, size);
+        const ssize_t n = ::write(fd_.get(), data, size);
         if (n >= 0 || errno != EINTR)
             return n;
     }
@@ -131,27 +122,22 @@ ssize_t File::write(const void* data, size_t size) {
 
 bool File::size(uint64_t& out) const {
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0)
         return false;
     out = static_cast<uint64_t>(st.st_size);
     return true;
 }
 
 bool File::truncate(uint64_t length) {
-    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+    return fd_.valid() && ::ftruncate(fd_.get(), static_cast<off_t>(length)) == 0;
 }
 
 bool File::sync() {
-    return fd_ >= 0 && ::fsync(fd_) == 0;
+    return fd_.valid() && ::fsync(fd_.get()) == 0;
 }
 
 void File::close() {
-    if (fd_ >= 0) {
-        const int saved = errno;
-        ::close(fd_);
-        errno = saved;
-        fd_ = -1;
-    }
+    fd_.reset();
 }
 
 bool removeFile(const std::string& path) {
@@ -179,9 +165,9 @@ bool moveFile(const std::string& from, const std::string& to, bool replaceExisti
     if (!moved)
         return false;
     const int saved = errno;
-    syncFolderOf(to);
+    syncFolder(parentPath(to));
     if (parentPath(from) != parentPath(to))
-        syncFolderOf(from);
+        syncFolder(parentPath(from));
     errno = saved;
     return true;
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/descriptor.h"
+
 namespace q7::platform {
 
 class File {
@@ -18,11 +20,6 @@ class File {
     enum class Access { Read, Append, Write };
 
     File() = default;
-    ~File();
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
 
     // Opens an existing regular file; a link, a folder, a FIFO or a device fails with
     // ELOOP or EINVAL. privateFile: a file of another user fails with EACCES.
@@ -30,7 +27,7 @@ class File {
     // Creates a new file (0600 whatever the umask), failing when anything exists at path.
     bool createNew(const std::string& path, Access access);
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.valid(); }
     // Reads up to size bytes; the count, 0 at the end, -1 on failure.
     ssize_t read(void* buffer, size_t size);
     // Reads up to size bytes at offset, leaving the position alone; as read.
@@ -47,7 +44,7 @@ class File {
     void close();
 
   private:
-    int fd_ = -1;
+    Descriptor fd_;
 };
 
 // Deletes a file (a link itself, never its target). A read-only file is refused with

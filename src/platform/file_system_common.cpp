@@ -1,25 +1,10 @@
 // The parts of File and the copy that are the same on every target: they use only the
 // primitives of file_system.h.
 #include <cerrno>
-#include <utility>
 
 #include "platform/file_system.h"
 
 namespace q7::platform {
-
-File::~File() {
-    close();
-}
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
 
 bool File::readAll(std::string& out) {
     std::string data;

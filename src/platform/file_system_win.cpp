@@ -66,7 +66,7 @@ bool File::open(const std::string& path, Access access, bool privateFile) {
         refusal = EINVAL;
     if (refusal != 0)
         return win::refuse(refusal);
-    fd_ = win::handleToInt(h.release());
+    fd_.reset(win::handleToInt(h.release()));
     return true;
 }
 
@@ -76,18 +76,18 @@ bool File::createNew(const std::string& path, Access access) {
                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return win::fail();
-    fd_ = win::handleToInt(h);
+    fd_.reset(win::handleToInt(h));
     return true;
 }
 
 ssize_t File::read(void* buffer, size_t size) {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         win::refuse(EBADF);
         return -1;
     }
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-    if (!::ReadFile(handleOf(fd_), buffer, want, &n, nullptr)) {
+    if (!::ReadFile(handleOf(fd_.get()), buffer, want, &n, nullptr)) {
         win::fail();
         return -1;
     }
@@ -95,12 +95,12 @@ ssize_t File::read(void* buffer, size_t size) {
 }
 
 ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         win::refuse(EBADF);
         return -1;
     }
     // A read at an offset moves a synchronous handle's position: it is put back.
-    const HANDLE h = handleOf(fd_);
+    const HANDLE h = handleOf(fd_.get());
     LARGE_INTEGER zero{};
     LARGE_INTEGER position{};
     if (!::SetFilePointerEx(h, zero, &position, FILE_CURRENT)) {
@@ -123,13 +123,13 @@ ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
 }
 
 ssize_t File::write(const void* data, size_t size) {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         win::refuse(EBADF);
         return -1;
     }
     DWORD n = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 20));
-    if (!::WriteFile(handleOf(fd_), data, chunk, &n, nullptr)) {
+    if (!::WriteFile(handleOf(fd_.get()), data, chunk, &n, nullptr)) {
         win::fail();
         return -1;
     }
@@ -138,23 +138,23 @@ ssize_t File::write(const void* data, size_t size) {
 
 bool File::size(uint64_t& out) const {
     LARGE_INTEGER size;
-    if (fd_ < 0)
+    if (!fd_.valid())
         return win::refuse(EBADF);
-    if (!::GetFileSizeEx(handleOf(fd_), &size))
+    if (!::GetFileSizeEx(handleOf(fd_.get()), &size))
         return win::fail();
     out = static_cast<uint64_t>(size.QuadPart);
     return true;
 }
 
 bool File::truncate(uint64_t length) {
-    if (fd_ < 0)
+    if (!fd_.valid())
         return false;
     // The end moves, the position stays (as ftruncate leaves it).
     LARGE_INTEGER zero{};
     LARGE_INTEGER position{};
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(length);
-    const HANDLE h = handleOf(fd_);
+    const HANDLE h = handleOf(fd_.get());
     if (!::SetFilePointerEx(h, zero, &position, FILE_CURRENT) ||
         !::SetFilePointerEx(h, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(h))
         return win::fail();
@@ -162,15 +162,11 @@ bool File::truncate(uint64_t length) {
 }
 
 bool File::sync() {
-    return fd_ >= 0 && (::FlushFileBuffers(handleOf(fd_)) || win::fail());
+    return fd_.valid() && (::FlushFileBuffers(handleOf(fd_.get())) || win::fail());
 }
 
 void File::close() {
-    if (fd_ >= 0) {
-        const win::ErrorKeeper keep;
-        ::CloseHandle(handleOf(fd_));
-        fd_ = -1;
-    }
+    fd_.reset();
 }
 
 bool removeFile(const std::string& path) {

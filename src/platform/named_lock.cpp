@@ -35,34 +35,28 @@ int openLockFile(const std::string& path) {
 
 NamedLock::NamedLock(std::string name, Kind kind) : name_(std::move(name)), kind_(kind) {}
 
-NamedLock::~NamedLock() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+NamedLock::~NamedLock() = default;
 
 // Called from inside the in-process gate. A descriptor inherited through fork shares its lock with
 // the parent, so the child opens its own.
 bool NamedLock::ensureOpen() {
     const uint64_t generation = forkGeneration();
-    if (fd_ >= 0 && generation_ == generation)
+    if (fd_.valid() && generation_ == generation)
         return true;
-    if (fd_ >= 0) {
-        ::close(fd_);  // the parent's lock stays with the parent's descriptor
-        fd_ = -1;
-    }
+    fd_.reset();  // the parent's lock stays with the parent's descriptor
     std::string path;
     if (!lockFilePath(name_, path))
         return false;
-    fd_ = openLockFile(path);
+    fd_.reset(openLockFile(path));
     generation_ = generation;
-    return fd_ >= 0;
+    return fd_.valid();
 }
 
 bool NamedLock::lockFile(std::chrono::steady_clock::time_point deadline, bool bounded) {
     if (!ensureOpen())
         return false;
     if (!bounded) {
-        while (::flock(fd_, LOCK_EX) != 0) {
+        while (::flock(fd_.get(), LOCK_EX) != 0) {
             if (errno != EINTR)
                 return false;
         }
@@ -72,7 +66,7 @@ bool NamedLock::lockFile(std::chrono::steady_clock::time_point deadline, bool bo
     auto pause = std::chrono::microseconds(20);
     constexpr auto kLongestPause = std::chrono::microseconds(200);
     for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
@@ -85,9 +79,9 @@ bool NamedLock::lockFile(std::chrono::steady_clock::time_point deadline, bool bo
     }
 }
 
-void NamedLock::unlock() {
-    if (fd_ >= 0)
-        ::flock(fd_, LOCK_UN);
+void NamedLock::unlock() NO_THREAD_SAFETY_ANALYSIS {
+    if (fd_.valid())
+        ::flock(fd_.get(), LOCK_UN);
     leave();
 }
 

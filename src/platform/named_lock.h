@@ -13,12 +13,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
+
+#include "platform/descriptor.h"
+#include "platform/thread_annotations.h"
 
 namespace q7::platform {
 
-class NamedLock {
+class CAPABILITY("named lock") NamedLock {
   public:
     enum class Kind { Mutex, Semaphore };
 
@@ -28,10 +30,10 @@ class NamedLock {
     NamedLock& operator=(const NamedLock&) = delete;
 
     // Waits without limit. False when the lock file cannot be opened or locked.
-    bool lock();
+    bool lock() TRY_ACQUIRE(true);
     // Waits at most timeout; false on timeout or failure.
-    bool tryLockFor(std::chrono::milliseconds timeout);
-    void unlock();
+    bool tryLockFor(std::chrono::milliseconds timeout) TRY_ACQUIRE(true);
+    void unlock() RELEASE();
 
     const std::string& name() const { return name_; }
 
@@ -43,30 +45,35 @@ class NamedLock {
     using Deadline = std::chrono::steady_clock::time_point;
     // The in-process part: first come, first served, so that a thread that keeps logging
     // cannot starve the others past a bounded wait.
-    bool enter(Deadline deadline, bool bounded);
-    void leave();
+    bool enter(Deadline deadline, bool bounded) EXCLUDES(gate_);
+    void leave() EXCLUDES(gate_);
+    bool isTurnOf(uint64_t ticket) const REQUIRES(gate_);
     bool lockFile(Deadline deadline, bool bounded);
     bool ensureOpen();
 
     std::string name_;
     Kind kind_;
-    std::mutex gate_;
+    Mutex gate_;
     std::condition_variable turn_;
-    bool inside_ = false;
-    std::deque<uint64_t> queue_;
-    uint64_t nextTicket_ = 0;
-    int fd_ = -1;  // guarded by being inside
+    bool inside_ GUARDED_BY(gate_) = false;
+    std::deque<uint64_t> queue_ GUARDED_BY(gate_);
+    uint64_t nextTicket_ GUARDED_BY(gate_) = 0;
+    Descriptor fd_;  // guarded by being inside
     uint64_t generation_ = 0;
 };
 
 // Holds a NamedLock for a scope; owns() tells whether it was acquired. A null lock is
-// never acquired.
-class NamedLockGuard {
+// never acquired. The analysis takes the lock as held for the scope: what it guards is done
+// only after owns() said so.
+class SCOPED_CAPABILITY NamedLockGuard {
   public:
-    explicit NamedLockGuard(NamedLock* lock) : lock_(lock), owns_(lock && lock->lock()) {}
+    explicit NamedLockGuard(NamedLock* lock) ACQUIRE(lock) NO_THREAD_SAFETY_ANALYSIS
+        : lock_(lock),
+          owns_(lock && lock->lock()) {}
     NamedLockGuard(NamedLock* lock, std::chrono::milliseconds timeout)
-        : lock_(lock), owns_(lock && lock->tryLockFor(timeout)) {}
-    ~NamedLockGuard() {
+        ACQUIRE(lock) NO_THREAD_SAFETY_ANALYSIS : lock_(lock),
+                                                  owns_(lock && lock->tryLockFor(timeout)) {}
+    ~NamedLockGuard() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
         if (owns_)
             lock_->unlock();
     }

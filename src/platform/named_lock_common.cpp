@@ -27,20 +27,25 @@ bool NamedLock::lockFilePath(const std::string& name, std::string& out) {
     return true;
 }
 
+bool NamedLock::isTurnOf(uint64_t ticket) const {
+    return !inside_ && queue_.front() == ticket;
+}
+
 bool NamedLock::enter(Deadline deadline, bool bounded) {
-    std::unique_lock<std::mutex> guard(gate_);
+    UniqueLock guard(gate_);
     if (!inside_ && queue_.empty()) {
         inside_ = true;
         return true;
     }
     const uint64_t ticket = nextTicket_++;
     queue_.push_back(ticket);
-    const auto myTurn = [&] { return !inside_ && queue_.front() == ticket; };
+    // The waits call myTurn with gate_ held again.
+    const auto myTurn = [&]() NO_THREAD_SAFETY_ANALYSIS { return isTurnOf(ticket); };
     bool entered = true;
     if (bounded) {
-        entered = turn_.wait_until(guard, deadline, myTurn);
+        entered = turn_.wait_until(guard.native(), deadline, myTurn);
     } else {
-        turn_.wait(guard, myTurn);
+        turn_.wait(guard.native(), myTurn);
     }
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
         if (*it == ticket) {
@@ -58,13 +63,15 @@ bool NamedLock::enter(Deadline deadline, bool bounded) {
 
 void NamedLock::leave() {
     {
-        std::lock_guard<std::mutex> guard(gate_);
+        const LockGuard<Mutex> guard(gate_);
         inside_ = false;
     }
     turn_.notify_all();
 }
 
-bool NamedLock::lock() {
+// The named lock is taken by its parts (the gate, then the file or system object), which the
+// analysis does not follow.
+bool NamedLock::lock() NO_THREAD_SAFETY_ANALYSIS {
     if (!enter({}, false))
         return false;
     if (lockFile({}, false))
@@ -75,7 +82,7 @@ bool NamedLock::lock() {
     return false;
 }
 
-bool NamedLock::tryLockFor(std::chrono::milliseconds timeout) {
+bool NamedLock::tryLockFor(std::chrono::milliseconds timeout) NO_THREAD_SAFETY_ANALYSIS {
     const Deadline deadline = std::chrono::steady_clock::now() + timeout;
     if (!enter(deadline, true))
         return false;

@@ -35,18 +35,15 @@ HANDLE openObject(NamedLock::Kind kind, const std::wstring& name) {
 
 NamedLock::NamedLock(std::string name, Kind kind) : name_(std::move(name)), kind_(kind) {}
 
-NamedLock::~NamedLock() {
-    if (fd_ >= 0)
-        ::CloseHandle(win::intToHandle(fd_));
-}
+NamedLock::~NamedLock() = default;
 
 bool NamedLock::ensureOpen() {
-    if (fd_ >= 0)
+    if (fd_.valid())
         return true;
     HANDLE h = openObject(kind_, objectName(name_));
     if (!h)
         return win::fail();
-    fd_ = win::handleToInt(h);
+    fd_.reset(win::handleToInt(h));
     return true;
 }
 
@@ -59,7 +56,7 @@ bool NamedLock::lockFile(Deadline deadline, bool bounded) {
             deadline - std::chrono::steady_clock::now());
         wait = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
     }
-    switch (::WaitForSingleObject(win::intToHandle(fd_), wait)) {
+    switch (::WaitForSingleObject(win::intToHandle(fd_.get()), wait)) {
         case WAIT_OBJECT_0:
         case WAIT_ABANDONED:
             return true;
@@ -70,9 +67,9 @@ bool NamedLock::lockFile(Deadline deadline, bool bounded) {
     }
 }
 
-void NamedLock::unlock() {
-    if (fd_ >= 0) {
-        const HANDLE h = win::intToHandle(fd_);
+void NamedLock::unlock() NO_THREAD_SAFETY_ANALYSIS {
+    if (fd_.valid()) {
+        const HANDLE h = win::intToHandle(fd_.get());
         if (kind_ == Kind::Semaphore)
             ::ReleaseSemaphore(h, 1, nullptr);
         else

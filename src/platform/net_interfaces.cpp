@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/descriptor.h"
+#include "platform/hex_digits.h"
 #include "platform/system_info.h"
 
 namespace q7::platform::net {
@@ -24,21 +26,6 @@ constexpr unsigned kLinkTypeLoopback = 772;
 constexpr uint32_t kIfTypeOther = 1;
 constexpr uint32_t kIfTypeLoopback = 24;
 constexpr size_t kMaxAddressLength = 32;
-
-class Socket {
-  public:
-    Socket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // What every row is made from: the interface's folder and the PCI device behind it.
 struct Interface {
@@ -123,8 +110,8 @@ std::vector<uint8_t> driverPermanentAddress(const std::string& name) {
     std::vector<uint8_t> address;
     if (name.size() >= IFNAMSIZ)
         return address;
-    Socket sock;
-    if (sock.get() < 0)
+    const Descriptor sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!sock.valid())
         return address;
     // The request header is followed by room for the address bytes.
     alignas(ethtool_perm_addr) uint8_t request[sizeof(ethtool_perm_addr) + kMaxAddressLength] = {};
@@ -142,16 +129,6 @@ std::vector<uint8_t> driverPermanentAddress(const std::string& name) {
     return address;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "aa:bb:cc:dd:ee:ff" -> bytes; an unreadable or malformed file gives no address.
 std::vector<uint8_t> fileAddress(const std::string& folder) {
     std::string text;
@@ -161,8 +138,8 @@ std::vector<uint8_t> fileAddress(const std::string& folder) {
     for (size_t i = 0; i < text.size(); i += 3) {
         if (i + 2 > text.size() || address.size() == kMaxAddressLength)
             return {};
-        int high = hexValue(text[i]);
-        int low = hexValue(text[i + 1]);
+        int high = hexDigitValue(text[i]);
+        int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return {};
         if (i + 2 < text.size() && text[i + 2] != ':')

@@ -19,13 +19,6 @@ namespace {
 
 constexpr int kNoFollowRead = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-int closeKeepingErrno(int fd) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return -1;
-}
-
 }  // namespace
 
 EntryKind entryKind(const std::string& path, unsigned* mode, unsigned long long* size, bool* own) {
@@ -65,16 +58,13 @@ bool createPrivateFile(const std::string& path) {
 }
 
 bool restrictToOwner(const std::string& path) {
-    const int fd = ::open(path.c_str(), kNoFollowRead);
-    if (fd < 0)
+    const Descriptor fd(::open(path.c_str(), kNoFollowRead));
+    if (!fd.valid())
         return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
     if (ok && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        ok = ::fchmod(fd, st.st_mode & S_IRWXU) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
+        ok = ::fchmod(fd.get(), st.st_mode & S_IRWXU) == 0;
     return ok;
 }
 
@@ -116,27 +106,24 @@ bool removeEntry(const std::string& path) {
 }
 
 void syncFolder(const std::string& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const Descriptor dir(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        ::fsync(dir.get());
 }
 
 bool StoreLock::openLockFile(const std::string& path) {
     release();
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd_ < 0)
+    fd_.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!fd_.valid())
         return false;
     struct stat st;
-    if (::fstat(fd_, &st) != 0) {
-        fd_ = closeKeepingErrno(fd_);
+    if (::fstat(fd_.get(), &st) != 0) {
+        release();
         return false;
     }
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        ::close(fd_);
-        fd_ = -1;
+        release();
         errno = S_ISREG(st.st_mode) ? EACCES : EINVAL;
         return false;
     }
@@ -150,7 +137,7 @@ bool StoreLock::acquireShared(const std::string& path, int waitMs) {
     // blocking the caller for good.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
-        if (::flock(fd_, LOCK_SH | LOCK_NB) == 0)
+        if (::flock(fd_.get(), LOCK_SH | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
             break;
@@ -158,24 +145,17 @@ bool StoreLock::acquireShared(const std::string& path, int waitMs) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    fd_ = closeKeepingErrno(fd_);
+    release();
     return false;
 }
 
 bool StoreLock::tryAcquireExclusive(const std::string& path) {
     if (!openLockFile(path))
         return false;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0)
         return true;
-    fd_ = closeKeepingErrno(fd_);
+    release();
     return false;
-}
-
-void StoreLock::release() {
-    if (fd_ >= 0) {
-        ::close(fd_);  // drops the flock
-        fd_ = -1;
-    }
 }
 
 }  // namespace q7::platform

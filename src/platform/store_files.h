@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/descriptor.h"
+
 namespace q7::platform {
 
 enum class EntryKind { kAbsent, kRegular, kLink, kFolder, kOther, kUnknown };
@@ -50,11 +52,6 @@ void syncFolder(const std::string& folder);
 class StoreLock {
   public:
     StoreLock() = default;
-    ~StoreLock();
-    StoreLock(StoreLock&& other) noexcept;
-    StoreLock& operator=(StoreLock&& other) noexcept;
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
 
     // Takes a shared lock on the lock file at path (created 0600 when missing), waiting at
     // most waitMs for an exclusive holder to finish. A lock file that is not the user's own
@@ -62,13 +59,14 @@ class StoreLock {
     bool acquireShared(const std::string& path, int waitMs);
     // Takes an exclusive lock without waiting; false when anybody else holds the file.
     bool tryAcquireExclusive(const std::string& path);
-    bool held() const { return fd_ >= 0; }
-    void release();
+    bool held() const { return fd_.valid(); }
+    // Closing the lock file drops the lock.
+    void release() { fd_.reset(); }
 
   private:
     bool openLockFile(const std::string& path);
 
-    int fd_ = -1;
+    Descriptor fd_;
 };
 
 }  // namespace q7::platform

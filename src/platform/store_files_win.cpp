@@ -165,7 +165,7 @@ bool StoreLock::openLockFile(const std::string& path) {
         errno = EACCES;
         return false;
     }
-    fd_ = win::handleToInt(h);
+    fd_.reset(win::handleToInt(h));
     return true;
 }
 
@@ -174,30 +174,20 @@ bool StoreLock::acquireShared(const std::string& path, int waitMs) {
         return false;
     // An exclusive holder only renames files; the bounded wait keeps a stuck one from
     // blocking the caller for good.
-    if (win::lockFirstByte(win::intToHandle(fd_), 0, static_cast<DWORD>(waitMs > 0 ? waitMs : 0)))
+    if (win::lockFirstByte(win::intToHandle(fd_.get()), 0,
+                           static_cast<DWORD>(waitMs > 0 ? waitMs : 0)))
         return true;
-    const int saved = errno;
     release();
-    errno = saved;
     return false;
 }
 
 bool StoreLock::tryAcquireExclusive(const std::string& path) {
     if (!openLockFile(path))
         return false;
-    if (win::lockFirstByte(win::intToHandle(fd_), LOCKFILE_EXCLUSIVE_LOCK, 0))
+    if (win::lockFirstByte(win::intToHandle(fd_.get()), LOCKFILE_EXCLUSIVE_LOCK, 0))
         return true;
-    const int saved = errno;
     release();
-    errno = saved;
     return false;
-}
-
-void StoreLock::release() {
-    if (fd_ >= 0) {
-        ::CloseHandle(win::intToHandle(fd_));  // drops the lock
-        fd_ = -1;
-    }
 }
 
 }  // namespace q7::platform

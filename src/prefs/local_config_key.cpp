@@ -3,19 +3,10 @@
 #include <cryptopp/sha.h>
 
 #include "build_settings.h"
+#include "platform/hex_digits.h"
 
 namespace q7::prefs {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 ConfigPublicKey decodeBuiltIn() {
     ConfigPublicKey key;
@@ -54,19 +45,7 @@ const ConfigPublicKey& builtInConfigKey() {
 }
 
 bool decodeKeyHex(std::string_view hex, std::string& out) {
-    if (hex.size() % 2 != 0)
-        return false;
-    std::string bytes;
-    bytes.reserve(hex.size() / 2);
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hexValue(hex[i]);
-        const int low = hexValue(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-    }
-    out = std::move(bytes);
-    return true;
+    return platform::decodeHexStrict(hex, out);
 }
 
 std::string encodeKeyHex(std::string_view bytes) {

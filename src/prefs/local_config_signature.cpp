@@ -9,6 +9,7 @@
 #include <cryptopp/sha.h>
 
 #include "prefs/local_config_digest.h"
+#include "util/base64.h"
 #include "util/utf.h"
 
 namespace q7::prefs {
@@ -52,21 +53,6 @@ CryptoPP::Integer decodedInteger(const unsigned char* bytes, size_t length, int 
         entry.bytes.assign(reinterpret_cast<const char*>(bytes), length);
     }
     return entry.value;
-}
-
-// The value of a character of the standard Base64 alphabet, -1 for any other.
-int base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
 }
 
 // Signers that drop leading zero bytes write a shorter signature now and then (about
@@ -121,24 +107,7 @@ SignatureStatus recoverAndCompare(const SignatureCheckRequest& request, const Md
 }  // namespace
 
 std::string decodeSignatureText(const std::string& text) {
-    // Each alphabet character adds six bits; a byte is complete every eight. Padding and
-    // other characters are skipped, and bits of an unfinished byte at the end are dropped.
-    std::string bytes;
-    bytes.reserve(text.size() * 3 / 4);
-    unsigned bits = 0;
-    int count = 0;
-    for (const char c : text) {
-        const int value = base64Value(static_cast<unsigned char>(c));
-        if (value < 0)
-            continue;
-        bits = (bits << 6) | static_cast<unsigned>(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
-        }
-    }
-    return bytes;
+    return base64::decodeSkippingOthers(text);
 }
 
 SignatureStatus verifySignature(const SignatureCheckRequest& request) {

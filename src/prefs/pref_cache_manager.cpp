@@ -209,7 +209,7 @@ int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& k
                                 bool encrypted, bool global) {
     q7::hostlog::log(q7::hostlog::kTrace, u"copyValue for %s <> %s <> %d", appID.c_str(),
                      key.c_str(), encrypted ? 1 : 0);
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     AppPrefCache& cache = cacheOf(appID);
     // A cached key answers whatever its mark; the encrypted argument is not consulted.
     if (findCached(cache, key, value))
@@ -248,7 +248,7 @@ int PrefCacheManager::setValue(const NativeString& appID, const NativeString& ke
                                bool global) {
     q7::hostlog::log(q7::hostlog::kTrace, u"setValue for %s <> %s <> %d <> %d", appID.c_str(),
                      key.c_str(), encrypted ? 1 : 0, persist ? 1 : 0);
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     if (!global && personGuid_.empty()) {
         q7::hostlog::log(
             q7::hostlog::kWarn,
@@ -275,7 +275,7 @@ int PrefCacheManager::setValue(const NativeString& appID, const NativeString& ke
 
 int PrefCacheManager::save(const NativeString& appID, bool global) {
     q7::hostlog::log(q7::hostlog::kTrace, u"save for %s", appID.c_str());
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     auto found = appCaches_.find(appID);
     if (found == appCaches_.end())
         return 1;
@@ -330,7 +330,7 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
 
 int PrefCacheManager::clearPrefCache(const NativeString& appID, bool) {
     q7::hostlog::log(q7::hostlog::kTrace, u"clearPrefCache for %s", appID.c_str());
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     if (auto found = appCaches_.find(appID); found != appCaches_.end()) {
         found->second.values.clear();
         found->second.loads.clear();
@@ -339,7 +339,7 @@ int PrefCacheManager::clearPrefCache(const NativeString& appID, bool) {
 }
 
 bool PrefCacheManager::takePending(PendingSetRequest& out) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     // Without a person every request would only queue itself again.
     if (pendingRequests_.empty() || personGuid_.empty())
         return false;
@@ -350,7 +350,7 @@ bool PrefCacheManager::takePending(PendingSetRequest& out) {
 
 void PrefCacheManager::setPersonGuid(const NativeString& guid) {
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
+        q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
         personGuid_ = guid;
         appCaches_.clear();
     }
@@ -367,14 +367,14 @@ void PrefCacheManager::setPersonGuid(const NativeString& guid) {
 }
 
 bool PrefCacheManager::hasOwner(bool global) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     return global || !personGuid_.empty();
 }
 
 int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool global,
                                std::vector<NativeString>& keys) {
     keys.clear();
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     if (!hasOwner(global))
         return -1;
     const NativeString& who = owner(global);
@@ -423,7 +423,7 @@ int PrefCacheManager::removeValue(const NativeString& appID, const NativeString&
                                   bool encrypted, bool global) {
     q7::hostlog::log(q7::hostlog::kTrace, u"removeValue for %s <> %s <> %d", appID.c_str(),
                      key.c_str(), encrypted ? 1 : 0);
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     if (!hasOwner(global))
         return -1;
     const NativeString& who = owner(global);

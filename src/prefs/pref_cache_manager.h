@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/thread_annotations.h"
 #include "prefs/prefs_snapshot.h"
 #include "prefs/secure_store.h"
 #include "util/native_string.h"
@@ -100,21 +101,24 @@ class PrefCacheManager {
         bool persist = false;
     };
 
-    const NativeString& owner(bool global) const;
-    AppPrefCache& cacheOf(const NativeString& appID);
+    const NativeString& owner(bool global) const REQUIRES(lock_);
+    AppPrefCache& cacheOf(const NativeString& appID) REQUIRES(lock_);
     // The cached value of key (a file value is promoted to an explicit entry); false when
     // neither an entry nor a loaded file holds it.
-    bool findCached(AppPrefCache& cache, const NativeString& key, NativeString& value);
+    bool findCached(AppPrefCache& cache, const NativeString& key, NativeString& value)
+        REQUIRES(lock_);
     // Loads the owner's file as a snapshot and caches key from it, else defaultValue.
     void loadClearValue(AppPrefCache& cache, const NativeString& appID, const NativeString& key,
-                        const NativeString& defaultValue, const NativeString& owner);
+                        const NativeString& defaultValue, const NativeString& owner)
+        REQUIRES(lock_);
     // Keeps fresh as the owner's loaded file, replacing an earlier load of it; keys that
     // the earlier load answered keep their answers.
-    void adoptLoad(AppPrefCache& cache, const NativeString& owner,
-                   q7::prefs::PrefsSnapshot&& fresh);
+    void adoptLoad(AppPrefCache& cache, const NativeString& owner, q7::prefs::PrefsSnapshot&& fresh)
+        REQUIRES(lock_);
     // kOk (value set), kNotFound when the store holds no value there, else the failure.
     q7::prefs::SecureStatus readSecure(const NativeString& appID, const NativeString& owner,
-                                       const NativeString& key, NativeString& value);
+                                       const NativeString& key, NativeString& value)
+        REQUIRES(lock_);
     struct SecureWrite {
         NativeStringView key;
         NativeStringView value;
@@ -123,13 +127,14 @@ class PrefCacheManager {
     // One store reference for all writes, in order; outcomes as SecureStore::writeValues.
     bool writeSecure(const NativeString& appID, const NativeString& owner,
                      const std::vector<SecureWrite>& writes,
-                     std::vector<q7::prefs::SecureStatus>& outcomes);
+                     std::vector<q7::prefs::SecureStatus>& outcomes) REQUIRES(lock_);
     bool takePending(PendingSetRequest& out);
 
     q7::prefs::SecureStore& secure_;
-    std::recursive_mutex lock_;
-    std::map<NativeString, AppPrefCache, std::less<>> appCaches_;
-    NativeString personGuid_;
-    std::deque<PendingSetRequest> pendingRequests_;
+    // Held for each whole operation, file and store work included.
+    q7::platform::RecursiveMutex lock_;
+    std::map<NativeString, AppPrefCache, std::less<>> appCaches_ GUARDED_BY(lock_);
+    NativeString personGuid_ GUARDED_BY(lock_);
+    std::deque<PendingSetRequest> pendingRequests_ GUARDED_BY(lock_);
     const NativeString globalOwner_ = kGlobalOwner;
 };

@@ -16,10 +16,11 @@ constexpr const char* kVltTag = "VLT";
 constexpr const char* kCryptTag = "CryptEngine";
 
 struct KeyState {
-    std::mutex keysLock;
+    platform::Mutex keysLock;
     // Guards only the exchange of the published pointer, never a derivation.
-    std::mutex publishLock;
-    std::shared_ptr<const StoreKeys> keys = std::make_shared<const StoreKeys>();
+    platform::Mutex publishLock;
+    std::shared_ptr<const StoreKeys> keys GUARDED_BY(publishLock) =
+        std::make_shared<const StoreKeys>();
 };
 
 KeyState& state() {
@@ -27,9 +28,9 @@ KeyState& state() {
     return keyState;
 }
 
-void publish(StoreKeys keys) {
+void publish(StoreKeys keys) REQUIRES(keysLock()) {
     auto next = std::make_shared<const StoreKeys>(std::move(keys));
-    std::lock_guard<std::mutex> guard(state().publishLock);
+    const platform::LockGuard<platform::Mutex> guard(state().publishLock);
     state().keys.swap(next);
 }
 
@@ -117,17 +118,17 @@ void loadDefaultKey(StoreKeys& keys, crypt::CryptEngine& engine) {
 
 }  // namespace
 
-std::mutex& keysLock() {
+platform::Mutex& keysLock() {
     return state().keysLock;
 }
 
 std::shared_ptr<const StoreKeys> currentKeys() {
-    std::lock_guard<std::mutex> guard(state().publishLock);
+    const platform::LockGuard<platform::Mutex> guard(state().publishLock);
     return state().keys;
 }
 
 int vlt_loadKeys(const UserKeysReader& readUserKeys) {
-    std::lock_guard<std::mutex> guard(keysLock());
+    const platform::LockGuard<platform::Mutex> guard(keysLock());
     StoreKeys keys = *currentKeys();
     crypt::CryptEngine engine;
     if (userSpecificIdentityFlag())
@@ -143,7 +144,7 @@ int vlt_loadKeys(const UserKeysReader& readUserKeys) {
 }
 
 size_t appendToKey3List(const std::vector<std::string>& keys) {
-    std::lock_guard<std::mutex> guard(keysLock());
+    const platform::LockGuard<platform::Mutex> guard(keysLock());
     StoreKeys next = *currentKeys();
     const size_t added = appendUnique(next.key3List, keys);
     if (added > 0)

@@ -12,9 +12,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/thread_annotations.h"
 
 namespace q7::crypt {
 class CryptEngine;
@@ -33,7 +34,7 @@ struct StoreKeys {
 };
 
 // Serialises every change of the key set (and the store's migration to the roaming folder).
-std::mutex& keysLock();
+platform::Mutex& keysLock();
 
 // The keys as they stand now; never null.
 std::shared_ptr<const StoreKeys> currentKeys();

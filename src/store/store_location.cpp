@@ -87,7 +87,7 @@ bool vlt_getDefaultStorePath(std::string& outPath) {
     path += kStoreFileName;
 
     if (userSpecificIdentityFlag()) {
-        std::lock_guard<std::mutex> guard(keysLock());
+        const platform::LockGuard<platform::Mutex> guard(keysLock());
         NativeString widePath;
         if (!utf::toNative(path, widePath)) {
             print::errorA(fileLogger(), kTag,

@@ -40,6 +40,21 @@ char* putGroup(char* p, uint32_t bits) {
     return p + 4;
 }
 
+// The value of a character of the alphabet, -1 for any other.
+int alphabetValue(unsigned char c) {
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
 }  // namespace
 
 namespace q7::base64 {
@@ -90,6 +105,25 @@ size_t encode(const unsigned char* data, size_t count, char* buf, size_t capacit
             break;
     }
     return static_cast<size_t>(p - buf);
+}
+
+std::string decodeSkippingOthers(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 3 / 4);
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const int value = alphabetValue(static_cast<unsigned char>(c));
+        if (value < 0)
+            continue;
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return bytes;
 }
 
 }  // namespace q7::base64

@@ -1,12 +1,14 @@
-// Base64 encoding with line breaks: the standard alphabet and '=' padding, a carriage
-// return and line feed after every 76 characters of whole groups (19 groups of three
-// bytes), none after the text unless its whole groups fill their last line exactly.
+// Base64 with the standard alphabet. Encoding: '=' padding, a carriage return and line
+// feed after every 76 characters of whole groups (19 groups of three bytes), none after
+// the text unless its whole groups fill their last line exactly (so a text of up to 56
+// bytes has no break at all). Decoding reads around what is not of the alphabet.
 // utilEncodeDataInBase64 appends to its output and reports failures to the file logger
 // (tag "Utilities"); the output keeps its earlier content on failure.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 bool utilEncodeDataInBase64(const unsigned char* data, size_t count, std::string& out);
 
@@ -23,5 +25,10 @@ bool requiredLength(size_t count, size_t& length);
 // 0 (nothing written) when data is null, count is 0 or too large, or capacity is below
 // requiredLength(count).
 size_t encode(const unsigned char* data, size_t count, char* buf, size_t capacity);
+
+// The bytes of text: each alphabet character adds six bits and a byte is complete every
+// eight. Padding, line breaks and other characters are skipped, and the bits of an
+// unfinished byte at the end are dropped.
+std::string decodeSkippingOthers(std::string_view text);
 
 }  // namespace q7::base64

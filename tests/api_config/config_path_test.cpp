@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "api_host/host_process.h"
-#include "api_prefs/prefs_client.h"
 #include "config/config_fixture.h"
+#include "support/prefs_client.h"
 
 namespace {
 

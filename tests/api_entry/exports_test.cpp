@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "entry/host_log_recorder.h"
 #include "q7prefs/host_api.h"
+#include "support/host_log_recorder.h"
 #include "support/test_env.h"
 
 namespace {

@@ -11,17 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
-#include "api_prefs/two_writers.h"
+#include "support/prefs_client.h"
+#include "support/text16.h"
+#include "support/two_writers.h"
 
 namespace {
 
 using q7test::kGlobal;
 using q7test::PrefsClient;
-
-std::u16string text16(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
+using q7test::text16;
 
 // Mixed traffic from eight threads. Each thread owns its keys; what it saw acknowledged as
 // persisted must be in the file at the end. Saves are global only: a person Save writes

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
 #include "prefs/killed_writer.h"
+#include "support/prefs_client.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "api_prefs/prefs_client.h"
+#include "support/prefs_client.h"
 
 namespace {
 

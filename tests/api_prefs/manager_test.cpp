@@ -2,7 +2,7 @@
 // person and its queue of waiting writes, Save, and the lifetime of the state.
 #include <gtest/gtest.h>
 
-#include "api_prefs/prefs_client.h"
+#include "support/prefs_client.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // arguments, the boolean arguments and the answers with their release convention.
 #include <gtest/gtest.h>
 
-#include "api_prefs/prefs_client.h"
+#include "support/prefs_client.h"
 
 namespace {
 

@@ -9,20 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
-#include "api_prefs/two_writers.h"
 #include "support/command_output.h"
+#include "support/prefs_client.h"
+#include "support/text16.h"
+#include "support/two_writers.h"
 
 namespace {
 
 using q7test::PrefsClient;
+using q7test::text16;
 
 const std::vector<std::pair<std::u16string, std::u16string>> kEncryptedGlobal = {
     {u"encrypted", u"true"}, {u"global", u"true"}};
-
-std::u16string text16(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
 
 class EncryptedValues : public ::testing::Test {
   protected:

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api_prefs/prefs_client.h"
 #include "support/log_text.h"
+#include "support/prefs_client.h"
 
 namespace {
 

@@ -7,16 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
+#include "support/prefs_client.h"
+#include "support/text16.h"
 
 namespace {
 
 using q7test::kGlobal;
 using q7test::PrefsClient;
-
-std::u16string text16(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
+using q7test::text16;
 
 TEST(EncryptedThreads, EightThreadsMixingEncryptedAndClearValuesLoseNothing) {
     q7test::ThrowawayHome home;

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "api_prefs/prefs_client.h"
 #include "support/command_output.h"
+#include "support/prefs_client.h"
 #include "support/test_env.h"
 
 namespace {

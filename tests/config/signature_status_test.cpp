@@ -9,11 +9,11 @@
 
 #include "config/config_fixture.h"
 #include "config/signature_bytes.h"
-#include "entry/host_log_recorder.h"
 #include "log/host_log.h"
 #include "prefs/local_config_check.h"
 #include "prefs/local_config_key.h"
 #include "prefs/local_config_signature.h"
+#include "support/host_log_recorder.h"
 #include "util/utf.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <stdexcept>
 
 #include "entry/host_entry.h"
-#include "entry/host_log_recorder.h"
 #include "entry/method_tables.h"
 #include "entry/process_message_manager.h"
 #include "entry/processor_registry.h"
 #include "log/abstract_logger.h"
 #include "log/host_log.h"
 #include "log/utility_log.h"
+#include "support/host_log_recorder.h"
 #include "support/test_env.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "entry/host_log_recorder.h"
 #include "entry/method_tables.h"
 #include "entry/process_message_manager.h"
 #include "entry/processor_registry.h"
 #include "log/host_log.h"
+#include "support/host_log_recorder.h"
 #include "support/test_env.h"
 
 namespace {

@@ -30,16 +30,18 @@
 #include <thread>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "reliability/reliability_support.h"
+#include "support/prefs_client.h"
+#include "support/text16.h"
 #include "util/utf.h"
 
 namespace {
 
 using q7test::kGlobal;
 using q7test::PrefsClient;
+using q7test::text16;
 
 constexpr int kKeys = 4;
 const std::string kApp = "Crash";
@@ -51,10 +53,6 @@ std::string keyOf(int step) {
 
 std::string valueOf(int round, int step) {
     return std::to_string(round) + "." + std::to_string(step);
-}
-
-std::u16string wide(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
 }
 
 std::string narrowText(const std::u16string& s) {
@@ -78,9 +76,9 @@ void acknowledge(int fd, char kind, int step) {
     q7reliab::RefPtr ref = q7reliab::openStore(store, status);
     for (int step = 1; step < 1000000; ++step) {
         const std::string key = keyOf(step), value = valueOf(round, step);
-        if (PrefsClient::set(wide(kApp), wide(key), wide(value), kGlobal) == u"Success")
+        if (PrefsClient::set(text16(kApp), text16(key), text16(value), kGlobal) == u"Success")
             acknowledge(fd, 'P', step);
-        if (PrefsClient::set(wide(kSecureApp), wide(key), wide(value),
+        if (PrefsClient::set(text16(kSecureApp), text16(key), text16(value),
                              {{u"global", u"true"}, {u"encrypted", u"true"}}) == u"Success")
             acknowledge(fd, 'E', step);
         if (status == kVldOk &&
@@ -89,8 +87,8 @@ void acknowledge(int fd, char kind, int step) {
         q7::print::infoA(fileLogger(), "Crash", "line %s", value.c_str());
         acknowledge(fd, 'L', step);
         if (step % 64 == 0) {  // the file grows; a cleared cache reads it again
-            PrefsClient::clear(wide(kApp));
-            PrefsClient::clear(wide(kSecureApp));
+            PrefsClient::clear(text16(kApp));
+            PrefsClient::clear(text16(kSecureApp));
         }
     }
     ::_exit(0);
@@ -280,7 +278,7 @@ std::string checkEncrypted(Expectation& expected) {
         std::string out;
         for (const auto& [key, value] : expected.acknowledged()) {
             out += key + " " +
-                   narrowText(PrefsClient::get(wide(kSecureApp), wide(key),
+                   narrowText(PrefsClient::get(text16(kSecureApp), text16(key),
                                                {{u"global", u"true"}, {u"encrypted", u"true"}})) +
                    "\n";
         }
@@ -337,8 +335,8 @@ void initializeHost(const char16_t* arguments) {
 int writeSetupValues(int round) {
     initializeHost(u"<CommandLineArguments><appletID>setup</appletID></CommandLineArguments>");
     for (int i = 0; i < kSetupKeys; ++i) {
-        if (PrefsClient::set(wide(kSetupApp), wide("s" + std::to_string(i)),
-                             wide(valueOf(round, i)), kEncrypted) != u"Success")
+        if (PrefsClient::set(text16(kSetupApp), text16("s" + std::to_string(i)),
+                             text16(valueOf(round, i)), kEncrypted) != u"Success")
             return 1;
     }
     return 0;
@@ -374,7 +372,7 @@ std::map<std::string, std::string> readInFreshProcess(
         std::string out;
         for (const auto& [app, key] : addresses)
             out += app + " " + key + " " +
-                   narrowText(PrefsClient::get(wide(app), wide(key), kEncrypted)) + "\n";
+                   narrowText(PrefsClient::get(text16(app), text16(key), kEncrypted)) + "\n";
         (void)!::write(pipeFds[1], out.data(), out.size());
         ::_exit(0);
     }
@@ -451,8 +449,8 @@ TEST(CrashLoop, KilledWhileTheSettingTurnsOnLosesNothingAcknowledged) {
             initializeHost(
                 u"<CommandLineArguments><appletID>crash</appletID></CommandLineArguments>");
             for (int step = 1; step < 1000000; ++step) {
-                if (PrefsClient::set(wide(kSecureApp), wide(keyOf(step)),
-                                     wide(valueOf(round, step)), kEncrypted) == u"Success")
+                if (PrefsClient::set(text16(kSecureApp), text16(keyOf(step)),
+                                     text16(valueOf(round, step)), kEncrypted) == u"Success")
                     acknowledge(pipeFds[1], 'E', step);
             }
             ::_exit(0);

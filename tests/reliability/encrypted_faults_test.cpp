@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
 #include "reliability/fault_cases.h"
 #include "reliability/fault_switch.h"
 #include "store/store_location.h"
+#include "support/prefs_client.h"
 #include "support/test_env.h"
 
 namespace {

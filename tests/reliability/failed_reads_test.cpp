@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
 #include "identity/fixture_tools.h"
 #include "reliability/fault_switch.h"
+#include "support/prefs_client.h"
 #include "support/test_env.h"
 #include "util/utf.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "reliability/fault_cases.h"
 #include "reliability/fault_switch.h"
 #include "reliability/reliability_support.h"
+#include "support/prefs_client.h"
 
 namespace {
 

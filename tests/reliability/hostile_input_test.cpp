@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/file_ops.h"
 #include "reliability/reliability_support.h"
+#include "support/prefs_client.h"
+#include "support/text16.h"
 
 namespace {
 
 using q7test::kGlobal;
 using q7test::PrefsClient;
+using q7test::text16;
 
 constexpr unsigned kWatchdogSeconds = 60;
 
@@ -40,17 +42,13 @@ std::u16string repeat(const std::u16string& part, size_t times) {
     return out;
 }
 
-std::u16string wide(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
 const char kSecret[] = "secret-canary-4711";
 
 std::u16string billionLaughs() {
     std::u16string dtd = u"<!DOCTYPE q7prefs [<!ENTITY l0 \"lol\">";
     for (int i = 1; i <= 9; ++i) {
-        dtd += u"<!ENTITY l" + wide(std::to_string(i)) + u" \"" +
-               repeat(u"&l" + wide(std::to_string(i - 1)) + u";", 10) + u"\">";
+        dtd += u"<!ENTITY l" + text16(std::to_string(i)) + u" \"" +
+               repeat(u"&l" + text16(std::to_string(i - 1)) + u";", 10) + u"\">";
     }
     return dtd + u"]>";
 }
@@ -62,7 +60,7 @@ TEST(HostileInput, HostileArgumentsAreRefused) {
     const std::string secretFile = home.root() + "/secret.txt";
     ASSERT_TRUE(q7test::writeText(secretFile, kSecret));
     const std::u16string xxe =
-        u"<!DOCTYPE q7prefs [<!ENTITY x SYSTEM \"file://" + wide(secretFile) + u"\">]>";
+        u"<!DOCTYPE q7prefs [<!ENTITY x SYSTEM \"file://" + text16(secretFile) + u"\">]>";
     const std::u16string deep = repeat(u"<a>", 100000) + repeat(u"</a>", 100000);
     struct Case {
         const char* name;
@@ -99,11 +97,11 @@ TEST(HostileInput, HostileArgumentsAreRefused) {
             const std::u16string answer = PrefsClient::send(c.method, c.arguments).text;
             // Refused, or taken without expanding anything: no entity's text comes back.
             if (answer != u"Failure" && (answer.find(u"lol") != std::u16string::npos ||
-                                         answer.find(wide(kSecret)) != std::u16string::npos))
+                                         answer.find(text16(kSecret)) != std::u16string::npos))
                 return 1;
             const std::u16string value = PrefsClient::get(u"App", u"k", kGlobal);
             if (value.find(u"lol") != std::u16string::npos ||
-                value.find(wide(kSecret)) != std::u16string::npos)
+                value.find(text16(kSecret)) != std::u16string::npos)
                 return 2;
             for (const std::string& name : q7reliab::entries(home.prefsFolder())) {
                 const std::string text = q7test::readText(home.prefsFolder() + "/" + name);

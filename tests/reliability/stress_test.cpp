@@ -17,19 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
 #include "reliability/reliability_support.h"
+#include "support/prefs_client.h"
+#include "support/text16.h"
 
 namespace {
 
 using q7test::kGlobal;
 using q7test::PrefsClient;
+using q7test::text16;
 
 const std::u16string kPerson = u"G";
-
-std::u16string wide(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
 
 std::string narrow(const std::u16string& s) {
     return std::string(s.begin(), s.end());
@@ -90,25 +88,26 @@ void mix(const std::string& id, const std::string& storePath, Acks& acks) {
         const std::string ekey = "e" + id + "." + std::to_string(i % 3);
         // Shared applications: every thread writes into the same two files.
         const std::u16string app = i % 2 ? u"SharedA" : u"SharedB";
-        acks.global.record(narrow(app) + "/" + gkey, value,
-                           PrefsClient::set(app, wide(gkey), wide(value), kGlobal) == u"Success");
+        acks.global.record(
+            narrow(app) + "/" + gkey, value,
+            PrefsClient::set(app, text16(gkey), text16(value), kGlobal) == u"Success");
         acks.person.record(narrow(app) + "/" + pkey, value,
-                           PrefsClient::set(app, wide(pkey), wide(value)) == u"Success");
+                           PrefsClient::set(app, text16(pkey), text16(value)) == u"Success");
         {
             // Kept in memory, then saved: acknowledged by the Save.
             std::shared_lock<std::shared_mutex> keep(gDropping);
             const bool saved =
-                PrefsClient::set(app, wide(mkey), wide(value),
+                PrefsClient::set(app, text16(mkey), text16(value),
                                  {{u"persist", u"false"}, {u"global", u"true"}}) == u"Success" &&
                 PrefsClient::save(app, true) == u"Success";
             acks.global.record(narrow(app) + "/" + mkey, value, saved);
         }
         acks.secure.record(
             narrow(app) + "/" + ekey, value,
-            PrefsClient::set(app, wide(ekey), wide(value), kSecureGlobal) == u"Success");
-        PrefsClient::get(app, wide(ekey), kSecureGlobal);
-        PrefsClient::get(app, wide(gkey), kGlobal);
-        PrefsClient::get(app, wide(pkey));
+            PrefsClient::set(app, text16(ekey), text16(value), kSecureGlobal) == u"Success");
+        PrefsClient::get(app, text16(ekey), kSecureGlobal);
+        PrefsClient::get(app, text16(gkey), kGlobal);
+        PrefsClient::get(app, text16(pkey));
         PrefsClient::send(u"GetLocalConfigXmlPath", q7test::q7prefs({{u"appID", app}}));
         if (status == kVldOk) {
             const std::string skey = "default.s" + id + "." + std::to_string(i % 4);
@@ -157,7 +156,7 @@ void verify(const std::vector<Acks>& all, const std::string& storePath) {
         for (const auto& [both, list] : track.keys()) {
             const size_t slash = both.find('/');
             const std::string found =
-                read(wide(both.substr(0, slash)), wide(both.substr(slash + 1)));
+                read(text16(both.substr(0, slash)), text16(both.substr(slash + 1)));
             EXPECT_TRUE(track.allows(both, found))
                 << both << " holds \"" << found << "\", acknowledged \"" << list.front() << "\"";
             ++checked;

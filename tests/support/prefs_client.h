@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "entry/host_log_recorder.h"
 #include "q7prefs/host_api.h"
+#include "support/host_log_recorder.h"
 #include "support/test_env.h"
 
 namespace q7test {

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "api_prefs/prefs_client.h"
+#include "support/prefs_client.h"
 #include "support/test_env.h"
+#include "support/text16.h"
 
 namespace q7test {
 
 // "proc<process>.<index>"; its value is "value " and the key.
 inline std::u16string writerKey(int process, int index) {
-    const std::string key = "proc" + std::to_string(process) + "." + std::to_string(index);
-    return std::u16string(key.begin(), key.end());
+    return text16("proc" + std::to_string(process) + "." + std::to_string(index));
 }
 
 inline void expectTwoWritersLoseNothing(
