@@ -101,8 +101,9 @@ VltStatus createUpdateDb(VltRef* ref, bool lookAgainOnFailure) {
     }
     status = vld_updateVLDSchema(ref);
     endLookups();
+    // Seeds that cannot be saved are tried at the next open.
     if (ref->userTableEnabled)
-        vld_saveUserKeys(ref);  // seeds that cannot be saved are tried at the next open
+        q7::store::vld_saveUserKeys(q7::store::userTableExecutor(ref));
     return status;
 }
 

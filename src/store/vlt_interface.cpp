@@ -301,7 +301,7 @@ VltRef* vlt_createLibRef() {
         failCreation(ref);
         return nullptr;
     }
-    vlt_loadKeys(ref);
+    q7::store::vlt_loadKeys(q7::store::userKeysReader(ref));
     traceA(fileLogger(), kVltTag,
            "Successfully opened vlt session, db location:%s in vlt_createLibRef",
            ref->location.c_str());

@@ -61,7 +61,9 @@ TEST_F(LayerTest, AFailedUserTableWriteLogsNoCipherTextOfTheSeed) {
     ASSERT_NE(handler, nullptr);
     std::string cipher;
     ASSERT_TRUE(handler->encryptUserData("seed-of-a-key", cipher));
-    EXPECT_NE(vld_setValueInUserTable(ref.get(), "UIDA", "seed-of-a-key"), kVldOk);
+    EXPECT_NE(q7::store::vld_setValueInUserTable(q7::store::userTableExecutor(ref.get()), "UIDA",
+                                                 "seed-of-a-key"),
+              kVldOk);
     EXPECT_TRUE(
         logged("Sql Query Failed INSERT OR IGNORE INTO vlt_user (key, value) VALUES "
                "('UIDA','...')."));
