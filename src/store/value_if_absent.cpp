@@ -13,6 +13,7 @@
 #include "store/store_log.h"
 #include "store/store_recovery.h"
 #include "store/store_session.h"
+#include "store/store_transaction.h"
 #include "store/value_cipher.h"
 #include "store/vlt_interface.h"
 
@@ -49,7 +50,10 @@ VltStatus addOnce(VltRef* ref, const std::string& domain, const std::string& sub
                   const std::string& key, const std::string& cipher, bool& present) {
     if (!ref->connection)
         return kVldErrNotInitialized;
-    VltStatus status = vld_beginTransaction(ref, kBeginImmediatePrefix, kAddTransaction);
+    // Nothing but a committed insert is kept: a found record leaves the store as it was, a
+    // failure leaves nothing half-done for the next use.
+    q7::store::ScopedTransaction transaction(ref, kBeginImmediatePrefix, kAddTransaction);
+    VltStatus status = transaction.begun();
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin add transaction in vlt_setValueForKeyIfAbsent with error as : %d",
@@ -66,7 +70,7 @@ VltStatus addOnce(VltRef* ref, const std::string& domain, const std::string& sub
         status = insertRow(*ref->connection, texts);
     }
     if (status == kVldOk && !present) {
-        status = vld_endTransaction(ref, kAddTransaction);
+        status = transaction.commit();
         if (status == kVldOk)
             return kVldOk;
         errorA(fileLogger(), kVltTag,
@@ -77,9 +81,6 @@ VltStatus addOnce(VltRef* ref, const std::string& domain, const std::string& sub
                "Failed in adding value for key in vlt_setValueForKeyIfAbsent with error as : %d",
                status);
     }
-    // Nothing to keep: a found record leaves the store as it was, a failure leaves nothing
-    // half-done for the next use.
-    vld_rollbackTransaction(ref, kAddTransaction);
     return status;
 }
 
