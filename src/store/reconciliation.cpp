@@ -6,6 +6,8 @@
 #include "store/store_log.h"
 #include "store/value_cipher.h"
 
+using enum VltStatus;
+
 namespace {
 
 using namespace q7::print;

@@ -10,6 +10,8 @@
 #include "store/store_names.h"
 #include "store/store_transaction.h"
 
+using enum VltStatus;
+
 namespace {
 
 using q7::store::BoundStatement;
@@ -128,7 +130,7 @@ VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin set transaction in vld_setValueWithFields with error as : %d",
-               status);
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     VltRecordList data;
@@ -163,7 +165,7 @@ VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in setting value for key in vld_setValueWithFields with error as : %d",
-               status);
+               vld_statusCode(status));
         if (transaction.rollback() != kVldOk)
             errorA(fileLogger(), kVltTag,
                    "Failed in rollback set transaction in vld_setValueWithFields");
@@ -172,7 +174,8 @@ VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
     status = transaction.commit();
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
-               "Failed in end set transaction in vld_setValueWithFields with error: %d", status);
+               "Failed in end set transaction in vld_setValueWithFields with error: %d",
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     written = true;
@@ -235,7 +238,7 @@ VltStatus vld_setValueWithFields(VltRef* ref, const std::string& domain,
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin set transaction in vld_setValueWithFields with error as : %d",
-               status);
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     const std::string* texts[] = {&domain, &subDomain, &key, &value};
@@ -247,7 +250,7 @@ VltStatus vld_setValueWithFields(VltRef* ref, const std::string& domain,
             // transaction is rolled back as it goes.
             errorA(fileLogger(), kVltTag,
                    "Failed in end set transaction in vld_setValueWithFields with error: %d",
-                   status);
+                   vld_statusCode(status));
             return kVldErrTransaction;
         }
         return kVldOk;
@@ -258,7 +261,8 @@ VltStatus vld_setValueWithFields(VltRef* ref, const std::string& domain,
         return kVldErrAuth;
     }
     errorA(fileLogger(), kVltTag,
-           "Failed in setting value for key in vld_setValueWithFields with error as : %d", status);
+           "Failed in setting value for key in vld_setValueWithFields with error as : %d",
+           vld_statusCode(status));
     if (transaction.rollback() != kVldOk)
         errorA(fileLogger(), kVltTag,
                "Failed in rollback set transaction in vld_setValueWithFields");
@@ -280,7 +284,7 @@ VltStatus vld_deleteRecordWithFields(VltRef* ref, const std::string& domain,
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin set transaction in vld_deleteRecordWithFields with error as : %d",
-               status);
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     const std::string* texts[] = {&domain, &subDomain, &key};
@@ -291,7 +295,7 @@ VltStatus vld_deleteRecordWithFields(VltRef* ref, const std::string& domain,
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in setting value for key in vld_deleteRecordWithFields with error as : %d",
-               status);
+               vld_statusCode(status));
         if (transaction.rollback() != kVldOk) {
             errorA(fileLogger(), kVltTag,
                    "Failed in rollback set transaction in vld_deleteRecordWithFields");
@@ -302,7 +306,7 @@ VltStatus vld_deleteRecordWithFields(VltRef* ref, const std::string& domain,
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in end set transaction in vld_deleteRecordWithFields with error: %d",
-               status);
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     return kVldOk;

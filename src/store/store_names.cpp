@@ -11,6 +11,8 @@
 #include "util/utf.h"
 #include "util/well_known_folders.h"
 
+using enum VltStatus;
+
 namespace {
 
 namespace fs = q7::platform;

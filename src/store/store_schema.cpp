@@ -10,6 +10,8 @@
 #include "store/store_log.h"
 #include "store/store_transaction.h"
 
+using enum VltStatus;
+
 namespace {
 
 namespace sql = q7::store::sql;
@@ -191,21 +193,21 @@ VltStatus vld_createVLD_Dup_Table(VltRef* ref) {
             warnA(fileLogger(), kVltTag,
                   "Failed in begin db create transaction in vld_createVLD_Dup_Table with status "
                   "as %d",
-                  status);
+                  vld_statusCode(status));
             return status;
         }
         status = vld_createDupAndTrigger(ref);
         if (status != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "Failed in vld_createDupAndTrigger in vld_createVLD_Dup_Table with status as %d",
-                  status);
+                  vld_statusCode(status));
             return status;
         }
         status = transaction.commit();
         if (status != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "Failed in end vlt_DUP db creation in vld_createVLD_Dup_Table with status as %d",
-                  status);
+                  vld_statusCode(status));
         }
     }
     // Rows that cannot be copied now stay in vlt_data, and a read copies them once a key
@@ -215,7 +217,7 @@ VltStatus vld_createVLD_Dup_Table(VltRef* ref) {
         warnA(fileLogger(), kVltTag,
               "Duplication of entries from vlt_data to vlt_data_v2 failed in "
               "vld_createVLD_Dup_Table with status as %d",
-              status);
+              vld_statusCode(status));
     }
     return kVldOk;
 }
@@ -228,7 +230,7 @@ VltStatus vld_createUserTable(VltRef* ref, bool ownTransaction) {
     if (ownTransaction && (status = transaction.emplace(ref).begun()) != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in begin db create transaction in vld_createUserTable with status as %d",
-              status);
+              vld_statusCode(status));
         return status;
     }
     status = run(ref, sql::kCreateUser);
@@ -241,7 +243,8 @@ VltStatus vld_createUserTable(VltRef* ref, bool ownTransaction) {
     }
     if (ownTransaction && (status = transaction->commit()) != kVldOk) {
         warnA(fileLogger(), kVltTag,
-              "Failed in end db creation in vld_createUserTable with status as %d", status);
+              "Failed in end db creation in vld_createUserTable with status as %d",
+              vld_statusCode(status));
         return status;
     }
     return kVldOk;

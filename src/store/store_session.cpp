@@ -19,6 +19,8 @@
 #include "util/file_utils.h"
 #include "util/text_conversions.h"
 
+using enum VltStatus;
+
 namespace {
 
 namespace fs = q7::platform;

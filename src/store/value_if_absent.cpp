@@ -17,6 +17,8 @@
 #include "store/value_cipher.h"
 #include "store/vlt_interface.h"
 
+using enum VltStatus;
+
 namespace {
 
 using namespace q7::print;
@@ -57,7 +59,7 @@ VltStatus addOnce(VltRef* ref, const std::string& domain, const std::string& sub
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin add transaction in vlt_setValueForKeyIfAbsent with error as : %d",
-               status);
+               vld_statusCode(status));
         return status;
     }
     VltRecordList rows;
@@ -75,11 +77,11 @@ VltStatus addOnce(VltRef* ref, const std::string& domain, const std::string& sub
             return kVldOk;
         errorA(fileLogger(), kVltTag,
                "Failed in end add transaction in vlt_setValueForKeyIfAbsent with error: %d",
-               status);
+               vld_statusCode(status));
     } else if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in adding value for key in vlt_setValueForKeyIfAbsent with error as : %d",
-               status);
+               vld_statusCode(status));
     }
     return status;
 }
@@ -130,7 +132,7 @@ int vlt_setValueForKeyIfAbsent(VltRef* ref, const char* domain, const char* subD
         status = addOnce(ref, domain, subDomain, key, cipher, present);
         if (status != kVldOk) {
             infoA(fileLogger(), kVltTag, "Retried call to add the value failed with error: %d",
-                  status);
+                  vld_statusCode(status));
             return kVltErrFailed;
         }
     }

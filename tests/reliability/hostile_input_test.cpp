@@ -17,6 +17,8 @@
 #include "platform/file_ops.h"
 #include "reliability/reliability_support.h"
 
+using enum VltStatus;
+
 namespace {
 
 using q7test::kGlobal;
@@ -267,7 +269,7 @@ TEST(HostileInput, PlantsAtTheLibrarysNamesTouchNothing) {
                             q7::print::infoA(fileLogger(), "Plant", "a line");
                             break;
                         case Op::kStore: {
-                            VltStatus s = -1;
+                            VltStatus s{-1};
                             q7reliab::RefPtr ref =
                                 q7reliab::openStore(home.prefsFolder() + "/vlt.db", s);
                             if (s == kVldOk)
