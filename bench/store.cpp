@@ -32,6 +32,8 @@
 #include "store/store_session.h"
 #include "store/vlt_interface.h"
 
+using enum VltStatus;
+
 namespace {
 
 std::string gStore;

@@ -11,6 +11,8 @@
 #include "store/store_recovery.h"
 #include "store/vlt_interface.h"
 
+using enum VltStatus;
+
 namespace {
 
 using namespace q7::print;
@@ -61,7 +63,8 @@ int vlt_listKeys(VltRef* ref, const char* domain, const char* subDomain,
             return kVltErrFailed;
         status = listOnce(ref, domain, subDomain, keys);
         if (status != kVldOk) {
-            infoA(fileLogger(), kVltTag, "Retried call to list keys failed with error: %d", status);
+            infoA(fileLogger(), kVltTag, "Retried call to list keys failed with error: %d",
+                  vld_statusCode(status));
             keys.clear();
             return kVltErrFailed;
         }

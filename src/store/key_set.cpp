@@ -47,7 +47,8 @@ size_t appendUnique(std::vector<std::string>& list, const std::vector<std::strin
 
 void loadTableKeys(StoreKeys& keys, const UserKeysReader& readUserKeys) {
     std::vector<std::string> table(2);
-    const int status = readUserKeys ? readUserKeys(table) : -1;
+    // Without a reader the table counts as failed, with -1.
+    const int status = readUserKeys ? vld_statusCode(readUserKeys(table)) : -1;
     if (status != 0 || table.size() < 2) {
         print::traceA(fileLogger(), kVltTag, "Keys not generated from User data table, %d", status);
         return;

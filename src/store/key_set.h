@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/thread_annotations.h"
+#include "store/vlt_status.h"
 
 namespace q7::crypt {
 class CryptEngine;
@@ -41,7 +42,7 @@ std::shared_ptr<const StoreKeys> currentKeys();
 
 // Reads the user key table's key1 and key2 into keys[0] and keys[1] (keys arrive as two
 // empty strings); answers the table's status, 0 on success.
-using UserKeysReader = std::function<int(std::vector<std::string>& keys)>;
+using UserKeysReader = std::function<VltStatus(std::vector<std::string>& keys)>;
 
 // Loads the key set; always 0, a missing key only narrows the decryption fallback.
 // readUserKeys is asked only while the user-specific identity setting is on.

@@ -6,6 +6,8 @@
 #include "store/store_log.h"
 #include "store/value_cipher.h"
 
+using enum VltStatus;
+
 namespace {
 
 using namespace q7::print;
@@ -42,14 +44,15 @@ void warnRow(const char* format, const VltRecord& record) {
           record.key.c_str());
 }
 
-}  // namespace
-
-int compareAndCorrectDBEntries(q7::store::RowRepair& repairs, VltRecordList& data,
-                               VltRecordList& oldData) {
+// What the passes share: the result so far, and whether the key refresh was used.
+struct PassState {
     int result = kReconciled;
     bool refreshUsed = false;
+};
 
-    // Pairing pass: where the tables of a sound store disagree, the vlt_data value wins.
+// Where the tables of a sound store disagree, the vlt_data value wins.
+void pairingPass(q7::store::RowRepair& repairs, VltRecordList& data, VltRecordList& oldData,
+                 PassState& state) {
     for (size_t o = 0; o < oldData.size(); ++o) {
         VltRecord& old = oldData[o];
         for (size_t d = 0; d < data.size(); ++d) {
@@ -66,28 +69,28 @@ int compareAndCorrectDBEntries(q7::store::RowRepair& repairs, VltRecordList& dat
                         "failed in vld_setValueWithFields in compareAndCorrectDBEntriesfor "
                         "domain=%s, subDomain=%s, key=%s",
                         old);
-                    result = kReconcileFailed;
+                    state.result = kReconcileFailed;
                 }
             } else if (old.value != record.value) {
                 std::string plain;
-                const VltStatus opened = openValue(old, plain, !refreshUsed);
+                const VltStatus opened = openValue(old, plain, !state.refreshUsed);
                 if (o == 0 && d == 0)
-                    refreshUsed = true;
+                    state.refreshUsed = true;
                 std::string cipher;
                 if (opened != kVldOk) {
                     warnRow(
                         "failed in vld_tryDecrypting in compareAndCorrectDBEntries for "
                         "domain=%s, subDomain=%s, key=%s",
                         old);
-                    result = kReconcileFailed;
+                    state.result = kReconcileFailed;
                 } else if (record.plainValue = plain; sealValue(plain, cipher) != kVldOk) {
-                    result = kReconcileFailed;
+                    state.result = kReconcileFailed;
                 } else if (repairs.write(old, cipher) != kVldOk) {
                     warnRow(
                         "failed in vld_setValueWithFields in compareAndCorrectDBEntriesfor "
                         "domain=%s, subDomain=%s, key=%s",
                         old);
-                    result = kReconcileFailed;
+                    state.result = kReconcileFailed;
                 } else {
                     record.value = std::move(cipher);
                     record.hasValue = true;
@@ -96,9 +99,11 @@ int compareAndCorrectDBEntries(q7::store::RowRepair& repairs, VltRecordList& dat
             break;
         }
     }
+}
 
-    // Data pass: a row only in vlt_data_v2 is written again; its trigger copies it. A row
-    // without a value has nothing to copy: it is left as it stands.
+// A row only in vlt_data_v2 is written again; its trigger copies it. A row without a value
+// has nothing to copy: it is left as it stands. False at the first failure.
+bool dataPass(q7::store::RowRepair& repairs, VltRecordList& data) {
     for (VltRecord& record : data) {
         if (record.considered || !record.hasValue)
             continue;
@@ -106,39 +111,54 @@ int compareAndCorrectDBEntries(q7::store::RowRepair& repairs, VltRecordList& dat
             warnA(fileLogger(), kVltTag,
                   "failed in vld_setValueWithFields in compareAndCorrectDBEntries during data "
                   "un-'considered' scan");
-            return kReconcileFailed;
+            return false;
         }
     }
+    return true;
+}
 
-    // Old-data pass: a row only in vlt_data is copied, re-encrypted, into vlt_data_v2. One
-    // that cannot be opened or copied is still the address's record: it joins data as it
-    // stands, and the read answers from it.
+// A row only in vlt_data is copied, re-encrypted, into vlt_data_v2. One that cannot be
+// opened or copied is still the address's record: it joins data as it stands, and the read
+// answers from it.
+void oldDataPass(q7::store::RowRepair& repairs, VltRecordList& data, VltRecordList& oldData,
+                 PassState& state) {
     for (VltRecord& old : oldData) {
         if (old.considered)
             continue;
         std::string plain;
-        const VltStatus opened = openValue(old, plain, !refreshUsed);
-        refreshUsed = true;
+        const VltStatus opened = openValue(old, plain, !state.refreshUsed);
+        state.refreshUsed = true;
         std::string cipher;
         if (opened != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "failed in vld_tryDecrypting in compareAndCorrectDBEntries during data_old "
                   "un-'considered' scan");
-            result = kReconcileFailed;
+            state.result = kReconcileFailed;
         } else if (old.plainValue = plain; sealValue(plain, cipher) != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "failed in vld_EncryptWithMsig in compareAndCorrectDBEntries during data_old "
                   "un-'considered' scan");
-            result = kReconcileFailed;
+            state.result = kReconcileFailed;
         } else if (repairs.write(old, cipher) != kVldOk) {
             warnA(fileLogger(), kVltTag,
                   "failed in vld_setValueWithFields in compareAndCorrectDBEntries during data_old "
                   "un-'considered' scan");
-            result = kReconcileFailed;
+            state.result = kReconcileFailed;
         } else {
             old.value = std::move(cipher);
         }
         data.push_back(old);
     }
-    return result;
+}
+
+}  // namespace
+
+int compareAndCorrectDBEntries(q7::store::RowRepair& repairs, VltRecordList& data,
+                               VltRecordList& oldData) {
+    PassState state;
+    pairingPass(repairs, data, oldData, state);
+    if (!dataPass(repairs, data))
+        return kReconcileFailed;
+    oldDataPass(repairs, data, oldData, state);
+    return state.result;
 }

@@ -4,16 +4,20 @@
 
 #include "log/print.h"
 #include "store/schema_sql.h"
+#include "store/session_reopen.h"
 #include "store/sql_executor.h"
 #include "store/store_log.h"
-#include "store/store_session.h"
-#include "store/store_set_aside.h"
+#include "store/store_names.h"
+#include "store/store_transaction.h"
+
+using enum VltStatus;
 
 namespace {
 
 using q7::store::BoundStatement;
 using q7::store::CachedSql;
 using q7::store::Connection;
+using q7::store::ScopedTransaction;
 using namespace q7::print;
 
 constexpr char kSetTransaction[] = "setValueTransaction";
@@ -71,23 +75,10 @@ VltStatus runCached(Connection& connection, CachedSql id, const char* sql,
 
 // The repair of a store that refuses a write: set it aside and start a new one at the
 // same path; the caller repeats the write.
-void repairUnwritableStore(VltRef* ref) {
+void repairUnwritableStore(VltRef* ref, ScopedTransaction& transaction) {
     infoA(fileLogger(), kVltTag, "Permission issue while setting value in database");
-    vld_rollbackTransaction(ref, kSetTransaction);
-    if (vld_closeSession(ref) != kVldOk) {
-        errorA(fileLogger(), kVltTag, "Failed in closing the database");
-        return;
-    }
-    ref->connection.reset();
-    if (vld_setAsideStore(ref->dbPath)) {
-        infoA(fileLogger(), kVltTag,
-              "Deleted vlt.db file with incorrect permissions now recreating one with default "
-              "permissions");
-        const std::string path = ref->dbPath;
-        vld_initDbWithPath(ref, path.c_str(), true);
-    } else {
-        errorA(fileLogger(), kVltTag, "Failed in deleting the database file");
-    }
+    transaction.rollback();
+    vld_replaceUnwritableStore(ref);
 }
 
 // The same rows, compared by what a repair rests on: how many, and each value (NULL or not).
@@ -101,12 +92,6 @@ bool sameRows(const VltRecordList& a, const VltRecordList& b) {
     return true;
 }
 
-// Ends a transaction that wrote nothing (or whose statements failed), undoing what remains.
-void endOrRollBack(VltRef* ref, const char* name) {
-    if (vld_endTransaction(ref, name) != kVldOk)
-        vld_rollbackTransaction(ref, name);
-}
-
 }  // namespace
 
 void vld_getRecordsOfBothTables(VltRef* ref, const std::string& domain,
@@ -115,14 +100,15 @@ void vld_getRecordsOfBothTables(VltRef* ref, const std::string& domain,
                                 VltStatus& oldStatus) {
     static const std::vector<std::string> kValueColumn = {"value"};
     oldStatus = kVldOk;
-    dataStatus = vld_beginTransaction(ref, q7::store::sql::kBeginPrefix, kReadTransaction);
+    ScopedTransaction transaction(ref, q7::store::sql::kBeginPrefix, kReadTransaction);
+    dataStatus = transaction.begun();
     if (dataStatus != kVldOk)
         return;
     dataStatus = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
     if (dataStatus == kVldOk)
         oldStatus =
             vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
-    endOrRollBack(ref, kReadTransaction);
+    transaction.commit();  // it wrote nothing: a failed end is only rolled back
 }
 
 VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
@@ -139,11 +125,12 @@ VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
         warnA(fileLogger(), kVltTag, "Invalid arguments to vld_setValueWithFields");
         return kVldErrInvalidArgs;
     }
-    VltStatus status = vld_beginTransaction(ref, kBeginWritePrefix, kRepairTransaction);
+    ScopedTransaction transaction(ref, kBeginWritePrefix, kRepairTransaction);
+    VltStatus status = transaction.begun();
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin set transaction in vld_setValueWithFields with error as : %d",
-               status);
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     VltRecordList data;
@@ -153,7 +140,7 @@ VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
         status =
             vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
     if (status != kVldOk) {
-        endOrRollBack(ref, kRepairTransaction);
+        transaction.commit();
         return status;
     }
     if (!sameRows(data, seenData) || !sameRows(oldData, seenOld)) {
@@ -162,7 +149,7 @@ VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
         infoA(fileLogger(), kVltTag,
               "Rows changed since they were read, no repair for domain=%s, subDomain=%s, key=%s",
               domain.c_str(), subDomain.c_str(), key.c_str());
-        endOrRollBack(ref, kRepairTransaction);
+        transaction.commit();
         return kVldOk;
     }
     const std::string* texts[] = {&domain, &subDomain, &key, &value};
@@ -178,17 +165,17 @@ VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in setting value for key in vld_setValueWithFields with error as : %d",
-               status);
-        if (vld_rollbackTransaction(ref, kRepairTransaction) != kVldOk)
+               vld_statusCode(status));
+        if (transaction.rollback() != kVldOk)
             errorA(fileLogger(), kVltTag,
                    "Failed in rollback set transaction in vld_setValueWithFields");
         return status;
     }
-    status = vld_endTransaction(ref, kRepairTransaction);
+    status = transaction.commit();
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
-               "Failed in end set transaction in vld_setValueWithFields with error: %d", status);
-        vld_rollbackTransaction(ref, kRepairTransaction);
+               "Failed in end set transaction in vld_setValueWithFields with error: %d",
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     written = true;
@@ -246,35 +233,37 @@ VltStatus vld_setValueWithFields(VltRef* ref, const std::string& domain,
         warnA(fileLogger(), kVltTag, "Invalid arguments to vld_setValueWithFields");
         return kVldErrInvalidArgs;
     }
-    VltStatus status = vld_beginTransaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
+    ScopedTransaction transaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
+    VltStatus status = transaction.begun();
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin set transaction in vld_setValueWithFields with error as : %d",
-               status);
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     const std::string* texts[] = {&domain, &subDomain, &key, &value};
     status = runCached(*ref->connection, CachedSql::kUpsert, kUpsert, texts, 4, nullptr);
     if (status == kVldOk) {
-        status = vld_endTransaction(ref, kSetTransaction);
+        status = transaction.commit();
         if (status != kVldOk) {
+            // A commit that did not happen leaves nothing half-done for the next use: the
+            // transaction is rolled back as it goes.
             errorA(fileLogger(), kVltTag,
                    "Failed in end set transaction in vld_setValueWithFields with error: %d",
-                   status);
-            // A commit that did not happen leaves nothing half-done for the next use.
-            vld_rollbackTransaction(ref, kSetTransaction);
+                   vld_statusCode(status));
             return kVldErrTransaction;
         }
         return kVldOk;
     }
     if (status == kVldErrAuth && vld_isReplaceableStore(status, ref->dbPath) &&
         permissionRepairAvailable.exchange(false)) {
-        repairUnwritableStore(ref);
+        repairUnwritableStore(ref, transaction);
         return kVldErrAuth;
     }
     errorA(fileLogger(), kVltTag,
-           "Failed in setting value for key in vld_setValueWithFields with error as : %d", status);
-    if (vld_rollbackTransaction(ref, kSetTransaction) != kVldOk)
+           "Failed in setting value for key in vld_setValueWithFields with error as : %d",
+           vld_statusCode(status));
+    if (transaction.rollback() != kVldOk)
         errorA(fileLogger(), kVltTag,
                "Failed in rollback set transaction in vld_setValueWithFields");
     return status;
@@ -290,11 +279,12 @@ VltStatus vld_deleteRecordWithFields(VltRef* ref, const std::string& domain,
         warnA(fileLogger(), kVltTag, "Invalid arguments to vld_deleteRecordWithFields");
         return kVldErrInvalidArgs;
     }
-    VltStatus status = vld_beginTransaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
+    ScopedTransaction transaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
+    VltStatus status = transaction.begun();
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin set transaction in vld_deleteRecordWithFields with error as : %d",
-               status);
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     const std::string* texts[] = {&domain, &subDomain, &key};
@@ -305,19 +295,18 @@ VltStatus vld_deleteRecordWithFields(VltRef* ref, const std::string& domain,
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in setting value for key in vld_deleteRecordWithFields with error as : %d",
-               status);
-        if (vld_rollbackTransaction(ref, kSetTransaction) != kVldOk) {
+               vld_statusCode(status));
+        if (transaction.rollback() != kVldOk) {
             errorA(fileLogger(), kVltTag,
                    "Failed in rollback set transaction in vld_deleteRecordWithFields");
         }
         return status;
     }
-    status = vld_endTransaction(ref, kSetTransaction);
+    status = transaction.commit();
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in end set transaction in vld_deleteRecordWithFields with error: %d",
-               status);
-        vld_rollbackTransaction(ref, kSetTransaction);
+               vld_statusCode(status));
         return kVldErrTransaction;
     }
     return kVldOk;

@@ -1,12 +1,12 @@
 #include "store/schema_key_steps.h"
 
 #include "log/print.h"
-#include "store/key_set.h"
 #include "store/record_operations.h"
 #include "store/sql_executor.h"
 #include "store/store_log.h"
-#include "store/user_table_data_handler.h"
 #include "store/value_cipher.h"
+
+using enum VltStatus;
 
 namespace {
 
@@ -23,7 +23,16 @@ std::string withoutValue(const std::string& statement) {
     return statement.substr(0, valueStart) + "','...')";
 }
 
-q7::store::ExecuteUserTableSql executorOf(VltRef* ref) {
+void traceRowStep(const char* format, const VltRecord& record) {
+    traceA(fileLogger(), kVltTag, format, record.domain.c_str(), record.subDomain.c_str(),
+           record.key.c_str());
+}
+
+}  // namespace
+
+namespace q7::store {
+
+ExecuteUserTableSql userTableExecutor(VltRef* ref) {
     return [ref](const std::string& statement) {
         const std::string shown = withoutValue(statement);
         return executeGeneralSQLQuery(ref ? ref->connection.get() : nullptr, statement.c_str(),
@@ -31,8 +40,8 @@ q7::store::ExecuteUserTableSql executorOf(VltRef* ref) {
     };
 }
 
-q7::store::ReadUserTableRows readerOf(VltRef* ref) {
-    return [ref](const std::string& statement, std::vector<q7::store::UserTableRow>& rows) {
+ReadUserTableRows userTableReader(VltRef* ref) {
+    return [ref](const std::string& statement, std::vector<UserTableRow>& rows) {
         VltRecordList records;
         const VltStatus status = executeVltDataSQLQuery(ref ? ref->connection.get() : nullptr,
                                                         statement.c_str(), &records);
@@ -42,37 +51,20 @@ q7::store::ReadUserTableRows readerOf(VltRef* ref) {
     };
 }
 
-void traceRowStep(const char* format, const VltRecord& record) {
-    traceA(fileLogger(), kVltTag, format, record.domain.c_str(), record.subDomain.c_str(),
-           record.key.c_str());
+UserKeysReader userKeysReader(VltRef* ref) {
+    return [ref](std::vector<std::string>& keys) {
+        if (ref == nullptr)
+            return kVldErrInvalidArgs;
+        return vld_getUserKeys(userTableReader(ref), ref->cachedUserKeys, keys);
+    };
 }
 
-}  // namespace
-
-int vlt_loadKeys(VltRef* ref) {
-    return q7::store::vlt_loadKeys(
-        [ref](std::vector<std::string>& keys) { return vld_getUserKeys(ref, keys); });
-}
-
-VltStatus vld_getUserKeys(VltRef* ref, std::vector<std::string>& keys) {
-    if (ref == nullptr)
-        return kVldErrInvalidArgs;
-    return q7::store::vld_getUserKeys(readerOf(ref), ref->cachedUserKeys, keys);
-}
-
-VltStatus vld_setValueInUserTable(VltRef* ref, const std::string& key,
-                                  const std::string& plainValue) {
-    return q7::store::vld_setValueInUserTable(executorOf(ref), key, plainValue);
-}
-
-VltStatus vld_saveUserKeys(VltRef* ref) {
-    return q7::store::vld_saveUserKeys(executorOf(ref));
-}
+}  // namespace q7::store
 
 VltStatus vld_DuplicateEntries(VltRef* ref) {
     // The upgrade runs inside the open, before the reference loads its keys: load them now
     // so that the rows can be opened (loading again later changes nothing).
-    vlt_loadKeys(ref);
+    q7::store::vlt_loadKeys(q7::store::userKeysReader(ref));
     VltRecordList records;
     VltStatus status =
         executeVltDataSQLQuery(ref ? ref->connection.get() : nullptr, kSelectAllOldRows, &records);

@@ -34,9 +34,9 @@ inline constexpr char kCountDataV2[] =
     "select count(*) from sqlite_master where name='vlt_data_v2'";
 inline constexpr char kCountUser[] = "select count(*) from sqlite_master where name='vlt_user'";
 
-inline constexpr char kBeginCreateDb[] = "BEGIN TRANSACTION \"CREATE DB\"";
+// The schema steps' transaction; kRollbackCreateDb is its rollback, run by a step inside it.
+inline constexpr char kCreateDbTransaction[] = "CREATE DB";
 inline constexpr char kRollbackCreateDb[] = "ROLLBACK TRANSACTION \"CREATE DB\"";
-inline constexpr char kEndCreateDb[] = "END TRANSACTION \"CREATE DB\"";
 
 // The lookups of an open share one read transaction (one lock of the file).
 inline constexpr char kBeginLookups[] = "BEGIN TRANSACTION \"OPEN DB\"";

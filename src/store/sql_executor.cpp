@@ -9,6 +9,8 @@
 #include "store/store_connection.h"
 #include "store/store_log.h"
 
+using enum VltStatus;
+
 namespace {
 
 using q7::print::warnA;

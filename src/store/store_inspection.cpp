@@ -100,8 +100,8 @@ void loadKeysFrom(sqlite3* handle, bool userSpecificIdentity) {
             [handle](const std::string& sql, std::vector<UserTableRow>& rows) {
                 return sqlite3_exec(handle, sql.c_str(), collectUserRow, &rows, nullptr) ==
                                SQLITE_OK
-                           ? 0
-                           : 12;
+                           ? VltStatus::kVldOk
+                           : VltStatus::kVldErrGeneral;
             },
             cached, keys);
     });

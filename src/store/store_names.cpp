@@ -11,6 +11,8 @@
 #include "util/utf.h"
 #include "util/well_known_folders.h"
 
+using enum VltStatus;
+
 namespace {
 
 namespace fs = q7::platform;
@@ -93,4 +95,18 @@ bool vld_entryIsMovable(const std::string& name) {
 
 bool vld_entryIsOwnFile(const std::string& name) {
     return usable(name, Use::kOpen);
+}
+
+bool vld_isReplaceableStore(VltStatus status, const std::string& path) {
+    bool own = false;
+    const fs::EntryKind kind = fs::entryKind(path, nullptr, nullptr, &own);
+    if (kind != fs::EntryKind::kAbsent && !own)
+        return false;  // another user's file is never moved
+    // The roaming move's own link is the way to the store, never damage.
+    if (kind == fs::EntryKind::kLink && vld_followMigrationLink(path) != path)
+        return false;
+    if (status == kVldErrCorrupt)
+        return true;
+    return status == kVldErrAuth &&
+           !(kind == fs::EntryKind::kRegular && fs::userMayReadAndWrite(path));
 }

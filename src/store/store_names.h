@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store/vlt_status.h"
+
 // "-journal", "-wal", "-shm".
 const std::vector<std::string>& vld_storeCompanions();
 
@@ -36,3 +38,9 @@ bool vld_entryIsMovable(const std::string& name);
 // The entry at name may be opened by the store: absent or the user's own regular file.
 // False, with the reason logged, otherwise.
 bool vld_entryIsOwnFile(const std::string& name);
+
+// True when the store at path may be replaced after status: it is absent or the user's
+// own, and it is corrupt (18), or it could not be opened or written (11) and really refuses
+// the user (it is not a regular file the user may read and write). An 11 that came from a
+// full disk or a failing call on a usable file is no damage: that store stays.
+bool vld_isReplaceableStore(VltStatus status, const std::string& path);

@@ -7,6 +7,8 @@
 #include "store/store_session.h"
 #include "store/store_set_aside.h"
 
+using enum VltStatus;
+
 namespace {
 
 using namespace q7::print;
@@ -27,7 +29,7 @@ VltStatus vld_tryDBDeleteRecreate(VltRef* ref) {
     if (closed != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "VLT db session closing failed in vld_tryDBDeleteRecreate with vldStatus: %d ",
-              closed);
+              vld_statusCode(closed));
     }
     // A connection that would not close still holds its lock, so the file stays.
     if (closed == kVldOk && vld_setAsideStore(ref->dbPath)) {

@@ -1,12 +1,16 @@
 #include "store/store_schema.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "log/print.h"
 #include "store/schema_key_steps.h"
 #include "store/schema_sql.h"
 #include "store/sql_executor.h"
 #include "store/store_log.h"
+#include "store/store_transaction.h"
+
+using enum VltStatus;
 
 namespace {
 
@@ -26,9 +30,13 @@ VltStatus run(VltRef* ref, const char* statement, std::string* out = nullptr) {
     return executeGeneralSQLQuery(ref->connection.get(), statement, out);
 }
 
-void rollbackCreateDb(VltRef* ref) {
-    run(ref, sql::kRollbackCreateDb);
-}
+// The transaction of a schema step, rolled back unless it is ended.
+class CreateDbTransaction : public q7::store::ScopedTransaction {
+  public:
+    explicit CreateDbTransaction(VltRef* ref)
+        : ScopedTransaction(ref, sql::kBeginPrefix, sql::kCreateDbTransaction,
+                            q7::store::TransactionKind::kSchema) {}
+};
 
 // Decimal, leading digits only; anything else (or nothing) gives 0.
 long versionNumber(const std::string& text) {
@@ -101,8 +109,9 @@ VltStatus createUpdateDb(VltRef* ref, bool lookAgainOnFailure) {
     }
     status = vld_updateVLDSchema(ref);
     endLookups();
+    // Seeds that cannot be saved are tried at the next open.
     if (ref->userTableEnabled)
-        vld_saveUserKeys(ref);  // seeds that cannot be saved are tried at the next open
+        q7::store::vld_saveUserKeys(q7::store::userTableExecutor(ref));
     return status;
 }
 
@@ -117,16 +126,15 @@ VltStatus vld_createUpdateDb(VltRef* ref) {
 VltStatus vld_createVLDSchema(VltRef* ref) {
     if (!connected(ref, "VLT db is not initialized in vld_createVLDSchema"))
         return kVldErrNotInitialized;
-    VltStatus status = run(ref, sql::kBeginCreateDb);
+    CreateDbTransaction transaction(ref);
+    VltStatus status = transaction.begun();
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in begin db create transaction");
-        rollbackCreateDb(ref);
         return status;
     }
     status = run(ref, sql::kCreateData);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in create vlt_data table creation");
-        rollbackCreateDb(ref);
         return status;
     }
     status = vld_createDupAndTrigger(ref);
@@ -134,21 +142,19 @@ VltStatus vld_createVLDSchema(VltRef* ref) {
         status = vld_createUserTable(ref, false);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in vld_createDupAndTrigger in vld_createVLDSchema");
-        rollbackCreateDb(ref);
         return status;
     }
     status = run(ref, sql::kCreateMeta);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in create vlt_meta table creation");
-        rollbackCreateDb(ref);
         return status;
     }
     if (run(ref, sql::kInsertSchemaVersion) != kVldOk ||
         run(ref, sql::kInsertCompatibilityVersion) != kVldOk) {
         // The next open finds no vlt_data and creates the schema again.
-        rollbackCreateDb(ref);
+        transaction.rollback();
     }
-    if (run(ref, sql::kEndCreateDb) != kVldOk)
+    if (transaction.commit() != kVldOk)
         warnA(fileLogger(), kVltTag, "Failed in end vlt db creation");
     return kVldOk;
 }
@@ -180,36 +186,38 @@ VltStatus vld_createDupAndTrigger(VltRef* ref) {
 VltStatus vld_createVLD_Dup_Table(VltRef* ref) {
     if (!connected(ref, "VLT db is not initialized in vld_createVLDSchema"))
         return kVldErrNotInitialized;
-    VltStatus status = run(ref, sql::kBeginCreateDb);
-    if (status != kVldOk) {
-        warnA(fileLogger(), kVltTag,
-              "Failed in begin db create transaction in vld_createVLD_Dup_Table with status as %d",
-              status);
-        rollbackCreateDb(ref);
-        return status;
-    }
-    status = vld_createDupAndTrigger(ref);
-    if (status != kVldOk) {
-        warnA(fileLogger(), kVltTag,
-              "Failed in vld_createDupAndTrigger in vld_createVLD_Dup_Table with status as %d",
-              status);
-        rollbackCreateDb(ref);
-        return status;
-    }
-    status = run(ref, sql::kEndCreateDb);
-    if (status != kVldOk) {
-        warnA(fileLogger(), kVltTag,
-              "Failed in end vlt_DUP db creation in vld_createVLD_Dup_Table with status as %d",
-              status);
+    {
+        CreateDbTransaction transaction(ref);
+        VltStatus status = transaction.begun();
+        if (status != kVldOk) {
+            warnA(fileLogger(), kVltTag,
+                  "Failed in begin db create transaction in vld_createVLD_Dup_Table with status "
+                  "as %d",
+                  vld_statusCode(status));
+            return status;
+        }
+        status = vld_createDupAndTrigger(ref);
+        if (status != kVldOk) {
+            warnA(fileLogger(), kVltTag,
+                  "Failed in vld_createDupAndTrigger in vld_createVLD_Dup_Table with status as %d",
+                  vld_statusCode(status));
+            return status;
+        }
+        status = transaction.commit();
+        if (status != kVldOk) {
+            warnA(fileLogger(), kVltTag,
+                  "Failed in end vlt_DUP db creation in vld_createVLD_Dup_Table with status as %d",
+                  vld_statusCode(status));
+        }
     }
     // Rows that cannot be copied now stay in vlt_data, and a read copies them once a key
     // opens them; the store itself is complete, so the open goes on.
-    status = vld_DuplicateEntries(ref);
+    const VltStatus status = vld_DuplicateEntries(ref);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Duplication of entries from vlt_data to vlt_data_v2 failed in "
               "vld_createVLD_Dup_Table with status as %d",
-              status);
+              vld_statusCode(status));
     }
     return kVldOk;
 }
@@ -217,24 +225,26 @@ VltStatus vld_createVLD_Dup_Table(VltRef* ref) {
 VltStatus vld_createUserTable(VltRef* ref, bool ownTransaction) {
     if (!connected(ref, "VLT db is not initialized in vld_createUserTable"))
         return kVldErrNotInitialized;
+    std::optional<CreateDbTransaction> transaction;
     VltStatus status;
-    if (ownTransaction && (status = run(ref, sql::kBeginCreateDb)) != kVldOk) {
+    if (ownTransaction && (status = transaction.emplace(ref).begun()) != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in begin db create transaction in vld_createUserTable with status as %d",
-              status);
-        rollbackCreateDb(ref);
+              vld_statusCode(status));
         return status;
     }
     status = run(ref, sql::kCreateUser);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in create vlt_data_v2 table creation in vld_createUserTable");
-        rollbackCreateDb(ref);
+        if (!ownTransaction)
+            run(ref, sql::kRollbackCreateDb);  // the caller's transaction
         return status;
     }
-    if (ownTransaction && (status = run(ref, sql::kEndCreateDb)) != kVldOk) {
+    if (ownTransaction && (status = transaction->commit()) != kVldOk) {
         warnA(fileLogger(), kVltTag,
-              "Failed in end db creation in vld_createUserTable with status as %d", status);
+              "Failed in end db creation in vld_createUserTable with status as %d",
+              vld_statusCode(status));
         return status;
     }
     return kVldOk;

@@ -4,13 +4,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "log/print.h"
 #include "platform/last_error.h"
 #include "platform/store_files.h"
-#include "store/schema_sql.h"
+#include "store/session_reopen.h"
 #include "store/sql_executor.h"
 #include "store/store_location.h"
 #include "store/store_log.h"
@@ -20,31 +19,14 @@
 #include "util/file_utils.h"
 #include "util/text_conversions.h"
 
+using enum VltStatus;
+
 namespace {
 
 namespace fs = q7::platform;
 using namespace q7::print;
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;  // 6
-
-// A write that failed because the store was moved while this connection was open (by a
-// process that did not wait for it) leaves the connection on the old file: the store is
-// opened again at its path, which now leads to the moved store.
-void reopenIfMoved(VltRef* ref) {
-    int moved = 0;
-    if (ref == nullptr || !ref->connection || ref->connection->handle() == nullptr ||
-        sqlite3_file_control(ref->connection->handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) !=
-            SQLITE_OK ||
-        moved == 0) {
-        return;
-    }
-    const std::string path = ref->dbPath;
-    if (vld_closeSession(ref) != kVldOk)
-        return;
-    infoA(fileLogger(), kVltTag, "vlt.db was moved while it was open, opening it again at %s",
-          path.c_str());
-    vld_openSession(ref, path.c_str());
-}
 
 VltStatus lockFailureStatus(int error) {
     if (error == EWOULDBLOCK)
@@ -67,20 +49,6 @@ VltStatus openFailure(VltRef* ref, const std::string& dbPath, sqlite3* handle, i
 }
 
 }  // namespace
-
-bool vld_isReplaceableStore(VltStatus status, const std::string& path) {
-    bool own = false;
-    const fs::EntryKind kind = fs::entryKind(path, nullptr, nullptr, &own);
-    if (kind != fs::EntryKind::kAbsent && !own)
-        return false;  // another user's file is never moved
-    // The roaming move's own link is the way to the store, never damage.
-    if (kind == fs::EntryKind::kLink && vld_followMigrationLink(path) != path)
-        return false;
-    if (status == kVldErrCorrupt)
-        return true;
-    return status == kVldErrAuth &&
-           !(kind == fs::EntryKind::kRegular && fs::userMayReadAndWrite(path));
-}
 
 VltStatus vld_openSession(VltRef* ref, const char* path) {
     if (ref == nullptr || path == nullptr)
@@ -246,27 +214,35 @@ void vld_releaseRef(VltRef* ref) {
     ref->cachedUserKeys.shrink_to_fit();
 }
 
-VltStatus vld_beginTransaction(VltRef* ref, const char* prefix, const char* name) {
-    if (ref == nullptr || !ref->connection) {
-        warnA(fileLogger(), kVltTag, "VLT db is not initialized in vld_beginTransaction");
-        return kVldErrNotInitialized;
+void vld_reopenIfMoved(VltRef* ref) {
+    int moved = 0;
+    if (ref == nullptr || !ref->connection || ref->connection->handle() == nullptr ||
+        sqlite3_file_control(ref->connection->handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) !=
+            SQLITE_OK ||
+        moved == 0) {
+        return;
     }
-    if (prefix == nullptr || name == nullptr || *prefix == '\0' || *name == '\0' ||
-        std::strchr(name, '"') != nullptr) {
-        warnA(fileLogger(), kVltTag, "Invalid arguments to vld begin transaction");
-        return kVldErrInvalidArgs;
-    }
-    std::string statement(prefix);
-    statement.append(1, '"').append(name).append(1, '"');
-    return executeGeneralSQLQuery(ref->connection.get(), statement.c_str(), nullptr);
+    const std::string path = ref->dbPath;
+    if (vld_closeSession(ref) != kVldOk)
+        return;
+    infoA(fileLogger(), kVltTag, "vlt.db was moved while it was open, opening it again at %s",
+          path.c_str());
+    vld_openSession(ref, path.c_str());
 }
 
-VltStatus vld_rollbackTransaction(VltRef* ref, const char* name) {
-    const VltStatus status = vld_beginTransaction(ref, q7::store::sql::kRollbackPrefix, name);
-    reopenIfMoved(ref);
-    return status;
-}
-
-VltStatus vld_endTransaction(VltRef* ref, const char* name) {
-    return vld_beginTransaction(ref, q7::store::sql::kEndPrefix, name);
+void vld_replaceUnwritableStore(VltRef* ref) {
+    if (vld_closeSession(ref) != kVldOk) {
+        errorA(fileLogger(), kVltTag, "Failed in closing the database");
+        return;
+    }
+    ref->connection.reset();
+    if (vld_setAsideStore(ref->dbPath)) {
+        infoA(fileLogger(), kVltTag,
+              "Deleted vlt.db file with incorrect permissions now recreating one with default "
+              "permissions");
+        const std::string path = ref->dbPath;
+        vld_initDbWithPath(ref, path.c_str(), true);
+    } else {
+        errorA(fileLogger(), kVltTag, "Failed in deleting the database file");
+    }
 }

@@ -1,9 +1,9 @@
 // The database layer's session operations on a VltRef: open (creating or upgrading the
 // schema, replacing a damaged file), open at a path with or without creation, close (with
-// the busy rule), release, and named transactions. A store is opened only as a regular file
-// (the roaming migration's link is followed to its target); the folder is created 0700 and
-// the file 0600; every open connection holds a shared lock on "vlt.db.lock" beside it.
-// A folder that is not the user's own, or another user's file at any of the store's names
+// the busy rule), release; the named transactions are store_transaction.h. A store is opened only
+// as a regular file (the roaming migration's link is followed to its target); the folder is created
+// 0700 and the file 0600; every open connection holds a shared lock on "vlt.db.lock" beside it. A
+// folder that is not the user's own, or another user's file at any of the store's names
 // (store_names.h), fails the open with 11 and stays as it is. Only a store of the user's
 // that is corrupt (18) or that cannot be opened or written for want of permission (11) is
 // replaced, and only by setting it aside (store_set_aside.h).
@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "store/store_transaction.h"
 #include "store/vlt_ref.h"
 #include "store/vlt_status.h"
 
@@ -18,14 +19,3 @@ VltStatus vld_openSession(VltRef* ref, const char* path);
 VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing);
 VltStatus vld_closeSession(VltRef* ref);
 void vld_releaseRef(VltRef* ref);
-
-// Runs prefix + '"' + name + '"'. The name must not hold a double quote.
-VltStatus vld_beginTransaction(VltRef* ref, const char* prefix, const char* name);
-VltStatus vld_rollbackTransaction(VltRef* ref, const char* name);
-VltStatus vld_endTransaction(VltRef* ref, const char* name);
-
-// True when the store at path may be replaced after status: it is absent or the user's
-// own, and it is corrupt (18), or it could not be opened or written (11) and really refuses
-// the user (it is not a regular file the user may read and write). An 11 that came from a
-// full disk or a failing call on a usable file is no damage: that store stays.
-bool vld_isReplaceableStore(VltStatus status, const std::string& path);

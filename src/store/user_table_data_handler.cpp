@@ -8,6 +8,8 @@
 #include "store/value_cipher.h"
 #include "util/utf.h"
 
+using enum VltStatus;
+
 namespace q7::store {
 namespace {
 
@@ -129,8 +131,8 @@ bool UserTableDataHandler::generateSQL(const std::string& key, const std::string
     return true;
 }
 
-int vld_setValueInUserTable(const ExecuteUserTableSql& execute, const std::string& key,
-                            const std::string& plainValue) {
+VltStatus vld_setValueInUserTable(const ExecuteUserTableSql& execute, const std::string& key,
+                                  const std::string& plainValue) {
     UserTableDataHandler* handler = UserTableDataHandler::getInstance();
     if (!handler) {
         print::errorA(fileLogger(), kVltTag,
@@ -143,34 +145,36 @@ int vld_setValueInUserTable(const ExecuteUserTableSql& execute, const std::strin
                       "Error occured while generating SQL statement skiping adding");
         return kVldErrGeneral;
     }
-    const int status = execute ? execute(statement) : kVldErrGeneral;
+    const VltStatus status = execute ? execute(statement) : kVldErrGeneral;
     if (status != kVldOk) {
         print::errorA(
             fileLogger(), kVltTag,
             "Failed in setting value for key in vld_setValueInUserTable with error as : %d",
-            status);
+            vld_statusCode(status));
     }
     return status;
 }
 
-int vld_saveUserKeys(const ExecuteUserTableSql& execute) {
+VltStatus vld_saveUserKeys(const ExecuteUserTableSql& execute) {
     const std::string seedA = diskSeed();
     // A fallback signature is no seed: saving it would pin a key no later process derives.
     std::string seedB;
     crypt::CryptEngine engine;
     rawMachineSignatureKey(engine, seedB);
 
-    const int statusA = vld_setValueInUserTable(execute, kUserKeyA, seedA);
+    const VltStatus statusA = vld_setValueInUserTable(execute, kUserKeyA, seedA);
     if (statusA != kVldOk)
-        print::errorA(fileLogger(), kVltTag, "Error occured in saving user key 1 : %d", statusA);
-    const int statusB = vld_setValueInUserTable(execute, kUserKeyB, seedB);
+        print::errorA(fileLogger(), kVltTag, "Error occured in saving user key 1 : %d",
+                      vld_statusCode(statusA));
+    const VltStatus statusB = vld_setValueInUserTable(execute, kUserKeyB, seedB);
     if (statusB != kVldOk)
-        print::errorA(fileLogger(), kVltTag, "Error occured in saving user key 2 : %d", statusB);
+        print::errorA(fileLogger(), kVltTag, "Error occured in saving user key 2 : %d",
+                      vld_statusCode(statusB));
     return statusB;
 }
 
-int vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string>& cachedUserKeys,
-                    std::vector<std::string>& keys) {
+VltStatus vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string>& cachedUserKeys,
+                          std::vector<std::string>& keys) {
     if (!cachedUserKeys.empty()) {
         keys = cachedUserKeys;
         return kVldOk;
@@ -182,7 +186,7 @@ int vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string>& cac
         return kVldErrGeneral;
     }
     std::vector<UserTableRow> rows;
-    const int status = read ? read(kSelectUserKeysSql, rows) : kVldErrGeneral;
+    const VltStatus status = read ? read(kSelectUserKeysSql, rows) : kVldErrGeneral;
     if (status != kVldOk)
         return status;
     if (rows.empty()) {

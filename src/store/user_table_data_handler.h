@@ -48,7 +48,7 @@ class UserTableDataHandler {
 };
 
 // Runs one statement without a transaction; answers the store status.
-using ExecuteUserTableSql = std::function<int(const std::string& statement)>;
+using ExecuteUserTableSql = std::function<VltStatus(const std::string& statement)>;
 
 struct UserTableRow {
     std::string key;
@@ -56,19 +56,19 @@ struct UserTableRow {
 };
 // Runs a select on vlt_user and gives its rows; answers the store status.
 using ReadUserTableRows =
-    std::function<int(const std::string& statement, std::vector<UserTableRow>& rows)>;
+    std::function<VltStatus(const std::string& statement, std::vector<UserTableRow>& rows)>;
 
 // The statement that reads the two seed rows (letter case aside).
 inline constexpr char kSelectUserKeysSql[] =
     "SELECT * FROM vlt_user WHERE key LIKE \"UIDA\" OR key LIKE \"UIDB\"";
 
-int vld_setValueInUserTable(const ExecuteUserTableSql& execute, const std::string& key,
+VltStatus vld_setValueInUserTable(const ExecuteUserTableSql& execute, const std::string& key,
                             const std::string& plainValue);
 // Saves both seeds (first ones stored stay); the status of the second save.
-int vld_saveUserKeys(const ExecuteUserTableSql& execute);
+VltStatus vld_saveUserKeys(const ExecuteUserTableSql& execute);
 // keys receives key1 and key2 derived from the stored seeds; cachedUserKeys (the
 // reference's) answers later calls without a read.
-int vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string>& cachedUserKeys,
+VltStatus vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string>& cachedUserKeys,
                     std::vector<std::string>& keys);
 
 }  // namespace q7::store

@@ -7,6 +7,8 @@
 #include "log/print.h"
 #include "store/key_set.h"
 
+using enum VltStatus;
+
 namespace q7::store {
 namespace {
 
@@ -16,8 +18,8 @@ using Attempt = DecryptAttempt;
 
 // Seals plainText under key with a fresh engine; a failure writes the caller's line and
 // answers failure, leaving cipherText as it was.
-int sealWith(const std::string& key, const std::string& plainText, std::string& cipherText,
-             const char* noEngineText, const char* failedText, int failure) {
+VltStatus sealWith(const std::string& key, const std::string& plainText, std::string& cipherText,
+                   const char* noEngineText, const char* failedText, VltStatus failure) {
     crypt::CryptEngine engine;
     if (!engine.init(nullptr, key)) {
         print::errorA(fileLogger(), kTag, "%s", noEngineText);
@@ -65,8 +67,8 @@ Attempt tryNamedKey(const std::string& key, const NamedKey& texts, const std::st
 }
 
 // The range over one view of key3List.
-int tryKey3Range(const std::vector<std::string>& list, const std::string& cipherText,
-                 std::string& plainText, size_t startIndex) {
+VltStatus tryKey3Range(const std::vector<std::string>& list, const std::string& cipherText,
+                       std::string& plainText, size_t startIndex) {
     if (list.empty() || startIndex >= list.size()) {
         print::warnA(fileLogger(), kTag,
                      "Existing key3List size is %d or startIndex=%d is invalid in "
@@ -151,7 +153,7 @@ DecryptAttempt decryptWithKey(const std::string& key, const std::string& cipherT
     return Attempt::kOpened;
 }
 
-int vld_tryEncrypting(const std::string& plainText, std::string& cipherText) {
+VltStatus vld_tryEncrypting(const std::string& plainText, std::string& cipherText) {
     const std::shared_ptr<const StoreKeys> keys = currentKeys();
     const std::string* key = &keys->key2;
     if (key->empty()) {
@@ -163,7 +165,7 @@ int vld_tryEncrypting(const std::string& plainText, std::string& cipherText) {
                     "failed to encrypt in vld_tryEncrypting", kVldErrGeneral);
 }
 
-int vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText) {
+VltStatus vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText) {
     if (plainText.empty()) {
         print::errorA(fileLogger(), kTag,
                       "inString paramater should not be null, failed in vld_EncryptWithMsig ");
@@ -180,8 +182,8 @@ int vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText) {
                     "failed to encrypt in vld_EncryptWithMsig", kVldErrCrypt);
 }
 
-int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, bool allowKeyRefresh,
-                      const std::vector<std::string>& keyOverride) {
+VltStatus vld_tryDecrypting(const std::string& cipherText, std::string& plainText,
+                            bool allowKeyRefresh, const std::vector<std::string>& keyOverride) {
     if (cipherText.empty()) {
         print::warnA(fileLogger(), kTag, "inEncryptedString passed is empty in vld_tryDecrypting");
         return kVldErrCrypt;
@@ -212,15 +214,15 @@ int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, boo
     return vld_tryDecryptingWithUSBkeys(cipherText, plainText, allowKeyRefresh);
 }
 
-int vld_tryDecryptingWithUSBkeysRange(const std::string& cipherText, std::string& plainText,
-                                      size_t startIndex) {
+VltStatus vld_tryDecryptingWithUSBkeysRange(const std::string& cipherText, std::string& plainText,
+                                            size_t startIndex) {
     return tryKey3Range(currentKeys()->key3List, cipherText, plainText, startIndex);
 }
 
-int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& plainText,
-                                 bool allowKeyRefresh) {
+VltStatus vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& plainText,
+                                       bool allowKeyRefresh) {
     const std::shared_ptr<const StoreKeys> tried = currentKeys();
-    int result = tryKey3Range(tried->key3List, cipherText, plainText, 0);
+    VltStatus result = tryKey3Range(tried->key3List, cipherText, plainText, 0);
     if (result == kVldOk)
         return result;
     print::errorA(fileLogger(), kTag,

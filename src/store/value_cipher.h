@@ -30,16 +30,16 @@ DecryptAttempt decryptWithKey(const std::string& key, const std::string& cipherT
 bool isPlainValueText(std::string_view text);
 
 // 0 or kVldErrGeneral.
-int vld_tryEncrypting(const std::string& plainText, std::string& cipherText);
+VltStatus vld_tryEncrypting(const std::string& plainText, std::string& cipherText);
 // 0 or kVldErrCrypt; no default-key fallback.
-int vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText);
+VltStatus vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText);
 
 // 0 or kVldErrCrypt. An override list of two or more entries replaces key1 and key2.
-int vld_tryDecrypting(const std::string& cipherText, std::string& plainText, bool allowKeyRefresh,
+VltStatus vld_tryDecrypting(const std::string& cipherText, std::string& plainText, bool allowKeyRefresh,
                       const std::vector<std::string>& keyOverride);
-int vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& plainText,
+VltStatus vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::string& plainText,
                                  bool allowKeyRefresh);
-int vld_tryDecryptingWithUSBkeysRange(const std::string& cipherText, std::string& plainText,
+VltStatus vld_tryDecryptingWithUSBkeysRange(const std::string& cipherText, std::string& plainText,
                                       size_t startIndex);
 
 }  // namespace q7::store

@@ -13,8 +13,11 @@
 #include "store/store_log.h"
 #include "store/store_recovery.h"
 #include "store/store_session.h"
+#include "store/store_transaction.h"
 #include "store/value_cipher.h"
 #include "store/vlt_interface.h"
+
+using enum VltStatus;
 
 namespace {
 
@@ -49,11 +52,14 @@ VltStatus addOnce(VltRef* ref, const std::string& domain, const std::string& sub
                   const std::string& key, const std::string& cipher, bool& present) {
     if (!ref->connection)
         return kVldErrNotInitialized;
-    VltStatus status = vld_beginTransaction(ref, kBeginImmediatePrefix, kAddTransaction);
+    // Nothing but a committed insert is kept: a found record leaves the store as it was, a
+    // failure leaves nothing half-done for the next use.
+    q7::store::ScopedTransaction transaction(ref, kBeginImmediatePrefix, kAddTransaction);
+    VltStatus status = transaction.begun();
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin add transaction in vlt_setValueForKeyIfAbsent with error as : %d",
-               status);
+               vld_statusCode(status));
         return status;
     }
     VltRecordList rows;
@@ -66,20 +72,17 @@ VltStatus addOnce(VltRef* ref, const std::string& domain, const std::string& sub
         status = insertRow(*ref->connection, texts);
     }
     if (status == kVldOk && !present) {
-        status = vld_endTransaction(ref, kAddTransaction);
+        status = transaction.commit();
         if (status == kVldOk)
             return kVldOk;
         errorA(fileLogger(), kVltTag,
                "Failed in end add transaction in vlt_setValueForKeyIfAbsent with error: %d",
-               status);
+               vld_statusCode(status));
     } else if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in adding value for key in vlt_setValueForKeyIfAbsent with error as : %d",
-               status);
+               vld_statusCode(status));
     }
-    // Nothing to keep: a found record leaves the store as it was, a failure leaves nothing
-    // half-done for the next use.
-    vld_rollbackTransaction(ref, kAddTransaction);
     return status;
 }
 
@@ -129,7 +132,7 @@ int vlt_setValueForKeyIfAbsent(VltRef* ref, const char* domain, const char* subD
         status = addOnce(ref, domain, subDomain, key, cipher, present);
         if (status != kVldOk) {
             infoA(fileLogger(), kVltTag, "Retried call to add the value failed with error: %d",
-                  status);
+                  vld_statusCode(status));
             return kVltErrFailed;
         }
     }

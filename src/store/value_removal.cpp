@@ -12,7 +12,10 @@
 #include "store/store_log.h"
 #include "store/store_recovery.h"
 #include "store/store_session.h"
+#include "store/store_transaction.h"
 #include "store/vlt_interface.h"
+
+using enum VltStatus;
 
 namespace {
 
@@ -51,11 +54,12 @@ VltStatus removeOnce(VltRef* ref, const std::string& domain, const std::string& 
     removed = 0;
     if (!ref->connection)
         return kVldErrNotInitialized;
-    VltStatus status = vld_beginTransaction(ref, kBeginImmediatePrefix, kRemoveTransaction);
+    q7::store::ScopedTransaction transaction(ref, kBeginImmediatePrefix, kRemoveTransaction);
+    VltStatus status = transaction.begun();
     if (status != kVldOk) {
         errorA(fileLogger(), kVltTag,
                "Failed in begin remove transaction in vlt_removeValueForKey with error as : %d",
-               status);
+               vld_statusCode(status));
         return status;
     }
     const std::string* texts[3] = {&domain, &subDomain, &key};
@@ -64,16 +68,15 @@ VltStatus removeOnce(VltRef* ref, const std::string& domain, const std::string& 
             status = deleteRows(*ref->connection, sql, texts, removed);
     }
     if (status == kVldOk) {
-        status = vld_endTransaction(ref, kRemoveTransaction);
+        status = transaction.commit();
         if (status == kVldOk)
             return kVldOk;
     }
     errorA(fileLogger(), kVltTag,
            "Failed in removing the value for key in vlt_removeValueForKey with error as : %d",
-           status);
-    vld_rollbackTransaction(ref, kRemoveTransaction);
+           vld_statusCode(status));
     removed = 0;
-    return status;
+    return status;  // the transaction is rolled back as it goes
 }
 
 bool given(const char* text) {
@@ -106,7 +109,7 @@ int vlt_removeValueForKey(VltRef* ref, const char* domain, const char* subDomain
         status = removeOnce(ref, domain, subDomain, key, removed);
         if (status != kVldOk) {
             infoA(fileLogger(), kVltTag, "Retried call to remove the value failed with error: %d",
-                  status);
+                  vld_statusCode(status));
             return kVltErrFailed;
         }
     }

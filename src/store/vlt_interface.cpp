@@ -19,6 +19,8 @@
 #include "store/store_session.h"
 #include "store/value_cipher.h"
 
+using enum VltStatus;
+
 namespace {
 
 using namespace q7::print;
@@ -208,7 +210,7 @@ int findAnswer(VltRef* ref, const char* domain, const char* subDomain, const cha
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in getting records for fields in vlt_getValueForKey with error as: %d",
-              status);
+              vld_statusCode(status));
         return kVltErrFailed;
     }
     // What the store in use shows at the address: the repairs rest on it.
@@ -233,7 +235,7 @@ int findAnswer(VltRef* ref, const char* domain, const char* subDomain, const cha
     if (oldStatus != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in getting records for fields in vlt_getValueForKey with error as: %d",
-              oldStatus);
+              vld_statusCode(oldStatus));
         return kVltErrFailed;
     }
     q7::store::RowRepair repairs(ref, std::move(shown), oldData);
@@ -301,7 +303,7 @@ VltRef* vlt_createLibRef() {
         failCreation(ref);
         return nullptr;
     }
-    vlt_loadKeys(ref);
+    q7::store::vlt_loadKeys(q7::store::userKeysReader(ref));
     traceA(fileLogger(), kVltTag,
            "Successfully opened vlt session, db location:%s in vlt_createLibRef",
            ref->location.c_str());
@@ -406,7 +408,8 @@ int vlt_setValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
         status = writeConfirmed(ref, domain, subDomain, key, cipher);
         if (status != kVldOk) {
             infoA(fileLogger(), kVltTag,
-                  "Retried call to vld_setValueWithFields failed with error: %d", status);
+                  "Retried call to vld_setValueWithFields failed with error: %d",
+                  vld_statusCode(status));
             return kVltErrFailed;
         }
     }
@@ -419,7 +422,7 @@ int vlt_setValueForKey(VltRef* ref, const char* domain, const char* subDomain, c
 
 bool _vlt_handle_VLDReturnedStatus(VltRef* ref, VltStatus status) {
     infoA(fileLogger(), kVltTag, "_vlt_handle_VLDReturnedStatus called with vldStatus as:%d",
-          status);
+          vld_statusCode(status));
     switch (status) {
         case kVldErrNotInitialized: {
             const bool recovered = vld_consumeRecreatedDB(ref) == kVldOk;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+using enum VltStatus;
+
 VltStatus vld_statusFromSqlite(int sqliteCode) {
     switch (sqliteCode & 0xff) {
         case SQLITE_OK:

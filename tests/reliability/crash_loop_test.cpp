@@ -37,6 +37,8 @@
 #include "support/text16.h"
 #include "util/utf.h"
 
+using enum VltStatus;
+
 namespace {
 
 using q7test::kGlobal;
@@ -72,7 +74,7 @@ void acknowledge(int fd, char kind, int step) {
     record.logCallback = &q7test::HostLogRecorder::callback;
     initialize(u"<CommandLineArguments><appletID>crash</appletID></CommandLineArguments>", &record);
     q7::log::initializeLibraryLogging();
-    VltStatus status = -1;
+    VltStatus status{-1};
     q7reliab::RefPtr ref = q7reliab::openStore(store, status);
     for (int step = 1; step < 1000000; ++step) {
         const std::string key = keyOf(step), value = valueOf(round, step);

@@ -17,6 +17,8 @@
 #include "reliability/reliability_support.h"
 #include "support/prefs_client.h"
 
+using enum VltStatus;
+
 namespace {
 
 using q7fault::Armed;
@@ -194,7 +196,7 @@ TEST_F(StoreFaults, AFailedWriteKeepsTheOldValueAndTheStore) {
             SCOPED_TRACE(describe(fault) + " on " + (*target ? target : "the store's folder"));
             q7test::ThrowawayHome caseHome;
             const std::string db = caseHome.dataHome() + "/Zelbo/Vantu/vlt.db";
-            VltStatus status = -1;
+            VltStatus status{-1};
             q7reliab::RefPtr ref = q7reliab::openStore(db, status);
             ASSERT_EQ(status, kVldOk);
             ASSERT_EQ(vld_setValueWithFields(ref.get(), "VRMT", "App", "default.k", "old"), kVldOk);
@@ -240,7 +242,7 @@ TEST_F(StoreFaults, AFailedOpenNeverSetsTheStoreAside) {
             const std::string dir = caseHome.dataHome() + "/Zelbo/Vantu";
             const std::string db = dir + "/vlt.db";
             {
-                VltStatus status = -1;
+                VltStatus status{-1};
                 q7reliab::RefPtr ref = q7reliab::openStore(db, status);
                 ASSERT_EQ(status, kVldOk);
                 ASSERT_EQ(vld_setValueWithFields(ref.get(), "VRMT", "App", "default.k", "old"),
@@ -249,7 +251,7 @@ TEST_F(StoreFaults, AFailedOpenNeverSetsTheStoreAside) {
             const std::string before = q7test::readText(db);
             {
                 Armed armed(fault.call, fault.error, storeTarget(dir, target));
-                VltStatus status = -1;
+                VltStatus status{-1};
                 q7reliab::RefPtr ref = q7reliab::openStore(db, status);
                 if (status == kVldOk) {
                     EXPECT_EQ(q7reliab::storedValues(ref.get(), "App", "default.k"),
@@ -258,7 +260,7 @@ TEST_F(StoreFaults, AFailedOpenNeverSetsTheStoreAside) {
             }
             EXPECT_FALSE(q7test::exists(db + ".bad"));
             EXPECT_EQ(q7test::readText(db), before);
-            VltStatus status = -1;
+            VltStatus status{-1};
             q7reliab::RefPtr ref = q7reliab::openStore(db, status);
             ASSERT_EQ(status, kVldOk);
             EXPECT_EQ(q7reliab::storedValues(ref.get(), "App", "default.k"),

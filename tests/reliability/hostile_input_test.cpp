@@ -18,6 +18,8 @@
 #include "support/prefs_client.h"
 #include "support/text16.h"
 
+using enum VltStatus;
+
 namespace {
 
 using q7test::kGlobal;
@@ -265,7 +267,7 @@ TEST(HostileInput, PlantsAtTheLibrarysNamesTouchNothing) {
                             q7::print::infoA(fileLogger(), "Plant", "a line");
                             break;
                         case Op::kStore: {
-                            VltStatus s = -1;
+                            VltStatus s{-1};
                             q7reliab::RefPtr ref =
                                 q7reliab::openStore(home.prefsFolder() + "/vlt.db", s);
                             if (s == kVldOk)

@@ -19,6 +19,8 @@
 
 namespace q7reliab {
 
+using enum VltStatus;
+
 // The names in folder, "." and ".." left out.
 inline std::set<std::string> entries(const std::string& folder) {
     std::set<std::string> names;

@@ -21,6 +21,8 @@
 #include "support/prefs_client.h"
 #include "support/text16.h"
 
+using enum VltStatus;
+
 namespace {
 
 using q7test::kGlobal;
@@ -76,7 +78,7 @@ std::shared_mutex gDropping;
 
 // One thread's traffic; id names its keys.
 void mix(const std::string& id, const std::string& storePath, Acks& acks) {
-    VltStatus status = -1;
+    VltStatus status{-1};
     q7reliab::RefPtr ref = q7reliab::openStore(storePath, status);
     const int count = rounds();
     for (int i = 0; i < count; ++i) {
@@ -177,7 +179,7 @@ void verify(const std::vector<Acks>& all, const std::string& storePath) {
             return narrow(PrefsClient::get(app, key, kSecureGlobal));
         });
     }
-    VltStatus status = -1;
+    VltStatus status{-1};
     q7reliab::RefPtr ref = q7reliab::openStore(storePath, status);
     ASSERT_EQ(status, kVldOk);
     for (const Acks& acks : all) {

@@ -6,6 +6,8 @@
 
 #include "store/store_fixture.h"
 
+using enum VltStatus;
+
 namespace q7storetest {
 namespace {
 
@@ -25,7 +27,7 @@ class BusyTest : public StoreTest {
   protected:
     void SetUp() override {
         StoreTest::SetUp();
-        VltStatus status = -1;
+        VltStatus status{-1};
         RefPtr ref = openAt(store(), &status);
         ASSERT_EQ(status, kVldOk);
         ASSERT_EQ(vld_setValueWithFields(ref.get(), "VRMT", "app", "default.k", "kept"), kVldOk);
@@ -48,7 +50,7 @@ TEST_F(BusyTest, OpeningALockedStoreAnswersBusyAndLeavesTheFile) {
     ExclusiveHolder holder(store());
     ASSERT_TRUE(holder.ready());
     const auto start = Clock::now();
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     const auto elapsed = Clock::now() - start;
     EXPECT_EQ(status, kVldErrBusy);
@@ -63,7 +65,7 @@ TEST_F(BusyTest, OpeningALockedStoreAnswersBusyAndLeavesTheFile) {
 }
 
 TEST_F(BusyTest, WritingAndReadingALockedStoreAnswerBusy) {
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     const std::string before = bytes(store());

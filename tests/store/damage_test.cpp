@@ -9,12 +9,14 @@
 #include "store/store_inspection.h"
 #include "store/store_recovery.h"
 
+using enum VltStatus;
+
 namespace q7storetest {
 namespace {
 
 // A store with one row, closed again.
 void makeStore(const std::string& path) {
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(path, &status);
     ASSERT_EQ(status, kVldOk);
     ASSERT_EQ(vld_setValueWithFields(ref.get(), "VRMT", "app", "default.k", "old value"), kVldOk);
@@ -41,7 +43,7 @@ TEST_F(StoreTest, DamagedStoreIsSetAsideWithinOneOpen) {
          [](const std::string& path) {
              makeStore(path);
              for (int i = 0; i < 40; ++i) {
-                 VltStatus status = -1;
+                 VltStatus status{-1};
                  RefPtr ref = openAt(path, &status);
                  vld_setValueWithFields(ref.get(), "VRMT", "app", "default.k" + std::to_string(i),
                                         std::string(2000, 'x'));
@@ -77,7 +79,7 @@ TEST_F(StoreTest, DamagedStoreIsSetAsideWithinOneOpen) {
         }
         const std::string before = damage.folder ? "" : bytes(path);
 
-        VltStatus status = -1;
+        VltStatus status{-1};
         RefPtr ref = openAt(path, &status);
         ASSERT_EQ(status, kVldOk);
         EXPECT_TRUE(values(ref.get(), "VRMT", "app", "default.k").empty());
@@ -111,7 +113,7 @@ TEST_F(StoreTest, SetAsideCopiesKeepTheFiveNewest) {
     // Damages the store and opens it.
     const auto round = [&](int n) {
         EXPECT_TRUE(writeBytes(store(), damage(n)));
-        VltStatus status = -1;
+        VltStatus status{-1};
         RefPtr ref = openAt(store(), &status);
         EXPECT_EQ(status, kVldOk);
         EXPECT_TRUE(logged("Set damaged vlt.db aside as " + copy(0)));
@@ -149,7 +151,7 @@ TEST_F(StoreTest, LinkAtTheStorePathIsNotFollowed) {
     q7test::makeDirs(folder());
     ASSERT_EQ(::symlink(elsewhere.c_str(), store().c_str()), 0);
 
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     struct stat st;
@@ -167,7 +169,7 @@ TEST_F(StoreTest, RoamingMigrationLinkIsFollowedToItsTarget) {
     q7test::makeDirs(folder());
     ASSERT_EQ(::symlink(roaming.c_str(), store().c_str()), 0);
 
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     EXPECT_EQ(ref->dbPath, roaming);
@@ -178,7 +180,7 @@ TEST_F(StoreTest, RoamingMigrationLinkIsFollowedToItsTarget) {
 TEST_F(StoreTest, ExistingStoreIsNarrowedToItsOwner) {
     makeStore(store());
     ASSERT_EQ(::chmod(store().c_str(), 0644), 0);
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     EXPECT_EQ(modeOf(store()), 0600u);
@@ -187,7 +189,7 @@ TEST_F(StoreTest, ExistingStoreIsNarrowedToItsOwner) {
 TEST_F(StoreTest, SpecialFileAtTheStorePathIsNeverOpened) {
     q7test::makeDirs(folder());
     ASSERT_EQ(::mkfifo(store().c_str(), 0600), 0);
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     struct stat st;
@@ -198,7 +200,7 @@ TEST_F(StoreTest, SpecialFileAtTheStorePathIsNeverOpened) {
 
 TEST_F(StoreTest, DeleteRecreateOnAnUnheldStoreStartsANewOne) {
     makeStore(store());
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     EXPECT_EQ(vld_tryDBDeleteRecreate(ref.get()), kVldOk);

@@ -7,33 +7,35 @@
 #include "store/store_fixture.h"
 #include "store/user_table_data_handler.h"
 
+using enum VltStatus;
+
 namespace q7storetest {
 namespace {
 
 TEST(StatusMapping, EverySqliteCodeHasItsStatus) {
     const std::vector<std::pair<int, VltStatus>> table = {
-        {SQLITE_OK, 0},
-        {SQLITE_ROW, 0},
-        {SQLITE_DONE, 0},
-        {SQLITE_PERM, 11},
-        {SQLITE_READONLY, 11},
-        {SQLITE_CANTOPEN, 11},
-        {SQLITE_AUTH, 11},
-        {SQLITE_BUSY, 14},
-        {SQLITE_NOMEM, 3},
-        {SQLITE_IOERR, 4},
-        {SQLITE_FULL, 4},
-        {SQLITE_CORRUPT, 18},
-        {SQLITE_NOTADB, 18},
-        {SQLITE_NOTFOUND, 8},
-        {SQLITE_EMPTY, 8},
-        {SQLITE_CONSTRAINT, 6},
-        {SQLITE_ERROR, 12},
-        {SQLITE_MISUSE, 12},
-        {SQLITE_LOCKED, 12},
-        {SQLITE_IOERR_WRITE, 4},
-        {SQLITE_BUSY_SNAPSHOT, 14},
-        {SQLITE_READONLY_DBMOVED, 11},
+        {SQLITE_OK, VltStatus{0}},
+        {SQLITE_ROW, VltStatus{0}},
+        {SQLITE_DONE, VltStatus{0}},
+        {SQLITE_PERM, VltStatus{11}},
+        {SQLITE_READONLY, VltStatus{11}},
+        {SQLITE_CANTOPEN, VltStatus{11}},
+        {SQLITE_AUTH, VltStatus{11}},
+        {SQLITE_BUSY, VltStatus{14}},
+        {SQLITE_NOMEM, VltStatus{3}},
+        {SQLITE_IOERR, VltStatus{4}},
+        {SQLITE_FULL, VltStatus{4}},
+        {SQLITE_CORRUPT, VltStatus{18}},
+        {SQLITE_NOTADB, VltStatus{18}},
+        {SQLITE_NOTFOUND, VltStatus{8}},
+        {SQLITE_EMPTY, VltStatus{8}},
+        {SQLITE_CONSTRAINT, VltStatus{6}},
+        {SQLITE_ERROR, VltStatus{12}},
+        {SQLITE_MISUSE, VltStatus{12}},
+        {SQLITE_LOCKED, VltStatus{12}},
+        {SQLITE_IOERR_WRITE, VltStatus{4}},
+        {SQLITE_BUSY_SNAPSHOT, VltStatus{14}},
+        {SQLITE_READONLY_DBMOVED, VltStatus{11}},
     };
     for (const auto& [code, status] : table) EXPECT_EQ(vld_statusFromSqlite(code), status) << code;
 }
@@ -61,7 +63,9 @@ TEST_F(LayerTest, AFailedUserTableWriteLogsNoCipherTextOfTheSeed) {
     ASSERT_NE(handler, nullptr);
     std::string cipher;
     ASSERT_TRUE(handler->encryptUserData("seed-of-a-key", cipher));
-    EXPECT_NE(vld_setValueInUserTable(ref.get(), "UIDA", "seed-of-a-key"), kVldOk);
+    EXPECT_NE(q7::store::vld_setValueInUserTable(q7::store::userTableExecutor(ref.get()), "UIDA",
+                                                 "seed-of-a-key"),
+              kVldOk);
     EXPECT_TRUE(
         logged("Sql Query Failed INSERT OR IGNORE INTO vlt_user (key, value) VALUES "
                "('UIDA','...')."));

@@ -10,6 +10,8 @@
 #include "util/file_utils.h"
 #include "util/utf.h"
 
+using enum VltStatus;
+
 namespace q7storetest {
 namespace {
 
@@ -124,7 +126,7 @@ TEST_F(OtherUsersFiles, AreNeverOpenedWrittenMovedOrRemoved) {
         const std::string victimPath = dir + ".victim";
         q7test::makeDirs(dir);
         if (c.own == Own::kSound) {
-            VltStatus status = -1;
+            VltStatus status{-1};
             RefPtr ref = openAt(path, &status);
             ASSERT_EQ(status, kVldOk);
             ASSERT_EQ(vld_setValueWithFields(ref.get(), "VRMT", "app", "default.k", "v"), kVldOk);
@@ -152,14 +154,14 @@ TEST_F(OtherUsersFiles, AreNeverOpenedWrittenMovedOrRemoved) {
 
         const int answer = q7test::runUnprivileged([&]() -> int {
             q7::log::initializeLibraryLogging();
-            VltStatus status = -1;
+            VltStatus status{-1};
             RefPtr ref = openAt(path, &status);
             if (status == kVldOk &&
                 vld_setValueWithFields(ref.get(), "VRMT", "app", "default.k", "secret") != kVldOk)
                 return 100;
-            return status;
+            return vld_statusCode(status);
         });
-        EXPECT_EQ(answer, c.open);
+        EXPECT_EQ(answer, vld_statusCode(c.open));
         expectSame(plantBefore, c.kept ? dir + "/" + c.kept : planted);
         expectSame(victimBefore, victimPath);
         if (c.open != kVldOk && storeBefore.present)
@@ -204,11 +206,11 @@ TEST_F(OtherUsersFiles, TheStoreFolderMustBeTheUsersOwnAndPrivate) {
         const std::string path = dir + "/vlt.db";
         const int answer = q7test::runUnprivileged([&]() -> int {
             q7::log::initializeLibraryLogging();
-            VltStatus status = -1;
+            VltStatus status{-1};
             RefPtr ref = openAt(path, &status);
-            return status;
+            return vld_statusCode(status);
         });
-        EXPECT_EQ(answer, c.open);
+        EXPECT_EQ(answer, vld_statusCode(c.open));
         if (c.open == kVldOk) {
             EXPECT_EQ(modeOf(dir), 0700u);
             EXPECT_EQ(ownerOf(path), q7test::kNobodyUid);
@@ -250,7 +252,7 @@ TEST_F(OtherUsersFiles, RootsFileAtTheBackupNameStays) {
 
 TEST_F(OtherUsersFiles, LockFileOfAnotherUserFailsWithoutTouchingTheStore) {
     q7test::makeDirs(folder());
-    VltStatus status = -1;
+    VltStatus status{-1};
     {
         RefPtr ref = openAt(store(), &status);  // root's store and lock file
         ASSERT_EQ(status, kVldOk);
@@ -260,11 +262,11 @@ TEST_F(OtherUsersFiles, LockFileOfAnotherUserFailsWithoutTouchingTheStore) {
     ASSERT_EQ(::chown((store() + ".lock").c_str(), 0, 0), 0);
     const std::string before = bytes(store());
     const int answer = q7test::runUnprivileged([&]() -> int {
-        VltStatus opened = -1;
+        VltStatus opened{-1};
         RefPtr ref = openAt(store(), &opened);
-        return opened;
+        return vld_statusCode(opened);
     });
-    EXPECT_EQ(answer, kVldErrAuth);
+    EXPECT_EQ(answer, vld_statusCode(kVldErrAuth));
     EXPECT_EQ(bytes(store()), before);
     EXPECT_FALSE(q7test::exists(store() + ".bad"));
 }

@@ -4,6 +4,8 @@
 #include "store/store_fixture.h"
 #include "store/store_recovery.h"
 
+using enum VltStatus;
+
 namespace q7storetest {
 namespace {
 
@@ -12,7 +14,7 @@ class ConnectionHolder : public Holder {
   public:
     ConnectionHolder(const std::string& path, const std::string& value)
         : Holder([path, value] {
-              VltStatus status = -1;
+              VltStatus status{-1};
               static RefPtr ref;  // lives until the child ends
               ref = openAt(path, &status);
               return status == kVldOk && vld_setValueWithFields(ref.get(), "VRMT", "app",
@@ -28,7 +30,7 @@ TEST_F(StoreTest, HeldStoreTakesThePendingPathAndKeepsTheOtherProcessValue) {
     ConnectionHolder holder(store(), "committed elsewhere");
     ASSERT_TRUE(holder.ready());
 
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     // This process takes the store for corrupt: the removal is refused.
@@ -60,7 +62,7 @@ TEST_F(StoreTest, CorruptStoreHeldElsewhereIsNotSetAsideOnOpen) {
     data[0] = 'X';
     ASSERT_TRUE(writeBytes(store(), data));
 
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     EXPECT_EQ(status, kVldErrCorrupt);
     EXPECT_EQ(bytes(store()), data);
@@ -74,7 +76,7 @@ TEST_F(StoreTest, CorruptStoreHeldElsewhereIsNotSetAsideOnOpen) {
 }
 
 TEST_F(StoreTest, ProbeWritesAndRemovesItsRecord) {
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     EXPECT_EQ(vld_probeWithDummyRecord(ref.get()), kVldOk);
@@ -87,7 +89,7 @@ TEST_F(StoreTest, ProbeWritesAndRemovesItsRecord) {
 TEST_F(StoreTest, PendingReferenceWhoseStoreWentAwayFailsUntilANewReference) {
     ConnectionHolder holder(store(), "v");
     ASSERT_TRUE(holder.ready());
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     ASSERT_EQ(vld_tryDBDeleteRecreate(ref.get()), kVldOk);

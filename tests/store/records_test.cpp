@@ -7,6 +7,8 @@
 
 #include "store/store_fixture.h"
 
+using enum VltStatus;
+
 namespace q7storetest {
 namespace {
 

@@ -3,6 +3,8 @@
 #include "store/record_operations.h"
 #include "store/store_fixture.h"
 
+using enum VltStatus;
+
 namespace q7storetest {
 namespace {
 
@@ -32,7 +34,7 @@ TEST_F(RepairTest, ARepairIsWrittenOnlyOverTheRowsItWasDerivedFrom) {
         VltRecordList seenData = rowsAt(ref.get(), true);
         VltRecordList seenOld = rowsAt(ref.get(), false);
         if (c.between != nullptr) {
-            VltStatus status = -1;
+            VltStatus status{-1};
             RefPtr other = openAt(store(), &status);
             ASSERT_EQ(vld_setValueWithFields(other.get(), "VRMT", "app", "k", c.between), kVldOk);
         }

@@ -5,6 +5,8 @@
 #include "store/store_location.h"
 #include "store/store_schema.h"
 
+using enum VltStatus;
+
 namespace q7storetest {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr char kObjects[] =
     "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name;";
 
 TEST_F(StoreTest, NewStoreCreatesFolderChainSchemaTriggersAndVersions) {
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     EXPECT_EQ(ref->dbPath, store());
@@ -39,7 +41,7 @@ TEST_F(StoreTest, NewStoreCreatesFolderChainSchemaTriggersAndVersions) {
 }
 
 TEST_F(StoreTest, VersionsReadBackAndReopenKeepsTheStore) {
-    VltStatus status = -1;
+    VltStatus status{-1};
     {
         RefPtr ref = openAt(store(), &status);
         ASSERT_EQ(status, kVldOk);
@@ -64,7 +66,7 @@ TEST_F(StoreTest, OldStoreGetsTheSecondTableAndTriggersAndKeepsItsRows) {
                     "INSERT INTO vlt_data VALUES ('VRMT','app','default.a','C1');"
                     "INSERT INTO vlt_data VALUES ('VRMT','app','default.b','C2');"),
               "");
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     ASSERT_EQ(status, kVldOk);
     EXPECT_EQ(shell(store(), kObjects),
@@ -79,7 +81,7 @@ TEST_F(StoreTest, OldStoreGetsTheSecondTableAndTriggersAndKeepsItsRows) {
 
 TEST_F(StoreTest, UserTableFollowsTheIdentityFlag) {
     q7::store::setUserSpecificIdentityFlag(true);
-    VltStatus status = -1;
+    VltStatus status{-1};
     RefPtr ref = openAt(store(), &status);
     q7::store::setUserSpecificIdentityFlag(false);
     ASSERT_EQ(status, kVldOk);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+using enum VltStatus;
+
 namespace q7storetest {
 
 std::string shell(const std::string& db, const std::string& sql) {

@@ -23,6 +23,8 @@
 
 namespace q7storetest {
 
+using enum VltStatus;
+
 // Runs sql with the sqlite3 shell on db; its output (lines joined by "\n", no trailing
 // line feed). The shell reads the statements from a file, so no quoting is involved.
 std::string shell(const std::string& db, const std::string& sql);
@@ -88,7 +90,7 @@ class OpenStoreTest : public StoreTest {
   protected:
     void SetUp() override {
         StoreTest::SetUp();
-        VltStatus status = -1;
+        VltStatus status{-1};
         ref = openAt(store(), &status);
         ASSERT_EQ(status, kVldOk);
     }

@@ -259,7 +259,7 @@ TEST_F(KeyFallback, AWrongKeyWhoseGarbagePadsValidlyIsNoKey) {
     ASSERT_FALSE(garbage.empty()) << "no cipher text found that key1 opens to garbage";
 
     std::string opened;
-    EXPECT_EQ(q7::store::vld_tryDecrypting(cipher, opened, false, {}), 0);
+    EXPECT_EQ(vld_statusCode(q7::store::vld_tryDecrypting(cipher, opened, false, {})), 0);
     EXPECT_EQ(opened, plain);
     EXPECT_EQ(q7::store::decryptWithKey(keys->key1, cipher, opened),
               q7::store::DecryptAttempt::kWrongKey);

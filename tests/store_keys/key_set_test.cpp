@@ -17,6 +17,8 @@
 #include "store_keys_support.h"
 #include "util/base64.h"
 
+using enum VltStatus;
+
 namespace {
 
 using namespace q7::store;
@@ -110,7 +112,8 @@ TEST_F(KeySet, DecryptionTriesKey1Key2ThenKey3ListWithTheirLabels) {
     for (const Case& c : cases) {
         const std::string cipher = sealWith(c.key, "value of " + c.label);
         std::string plain;
-        EXPECT_EQ(vld_tryDecrypting(cipher, plain, false, c.overrideList), 0) << c.label;
+        EXPECT_EQ(vld_statusCode(vld_tryDecrypting(cipher, plain, false, c.overrideList)), 0)
+            << c.label;
         EXPECT_EQ(plain, "value of " + c.label);
         EXPECT_EQ(newLinesOf(kVlt), c.lines) << c.label;
     }
@@ -120,11 +123,12 @@ TEST_F(KeySet, TheDefaultKeyIsNotTriedAndTheOutputStays) {
     const auto keys = loadOn("disks");
     newLines();
     std::string plain = "untouched";
-    EXPECT_EQ(vld_tryDecrypting(sealWith(keys->defaultKey, "x"), plain, false, {}), -16);
+    EXPECT_EQ(vld_statusCode(vld_tryDecrypting(sealWith(keys->defaultKey, "x"), plain, false, {})),
+              -16);
     EXPECT_EQ(plain, "untouched");
     EXPECT_EQ(newLinesOf(kVlt), everyLoadedKeyFailed());
 
-    EXPECT_EQ(vld_tryDecrypting("", plain, true, {}), -16);
+    EXPECT_EQ(vld_statusCode(vld_tryDecrypting("", plain, true, {})), -16);
     EXPECT_EQ(newLinesOf(kVlt), (std::vector<LogLine>{{"[WARN]", kVlt,
                                                        "inEncryptedString passed is empty in "
                                                        "vld_tryDecrypting"}}));
@@ -140,11 +144,11 @@ TEST_F(KeySet, TheRefreshTriesOnlyTheNewKeysFromWhereTheyStart) {
     newLines();
 
     std::string plain;
-    EXPECT_EQ(vld_tryDecrypting(cipher, plain, false, {}), -16);
+    EXPECT_EQ(vld_statusCode(vld_tryDecrypting(cipher, plain, false, {})), -16);
     EXPECT_EQ(currentKeys()->key3List.size(), 2u) << "no refresh without allowKeyRefresh";
     newLines();
 
-    ASSERT_EQ(vld_tryDecrypting(cipher, plain, true, {}), 0);
+    ASSERT_EQ(vld_statusCode(vld_tryDecrypting(cipher, plain, true, {})), 0);
     EXPECT_EQ(plain, "only bob's second drive");
     ASSERT_EQ(currentKeys()->key3List.size(), 4u);
     EXPECT_EQ(currentKeys()->key3List[3], bobsSecond);
@@ -159,7 +163,9 @@ TEST_F(KeySet, TheRefreshTriesOnlyTheNewKeysFromWhereTheyStart) {
 
     // Nothing new to add: the failure of the first range stands, no second range runs.
     plain = "untouched";
-    EXPECT_EQ(vld_tryDecrypting(sealWith(currentKeys()->defaultKey, "x"), plain, true, {}), -16);
+    EXPECT_EQ(vld_statusCode(
+                  vld_tryDecrypting(sealWith(currentKeys()->defaultKey, "x"), plain, true, {})),
+              -16);
     EXPECT_EQ(plain, "untouched");
     EXPECT_EQ(currentKeys()->key3List.size(), 4u);
     const std::vector<LogLine> lines = newLinesOf(kVlt);
@@ -174,7 +180,7 @@ TEST_F(KeySet, ARefreshThatOpensNothingNamesTheIndexWhereItStarted) {
     user::setUserNameSourceForTesting(q7storetest::bob);
     newLines();
     std::string plain;
-    EXPECT_EQ(vld_tryDecrypting(cipher, plain, true, {}), -16);
+    EXPECT_EQ(vld_statusCode(vld_tryDecrypting(cipher, plain, true, {})), -16);
     const std::vector<LogLine> lines = newLinesOf(kVlt);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), (LogLine{"[ERROR]", kVlt,
@@ -189,7 +195,8 @@ TEST_F(KeySet, AnEmptyKey3ListEndsWithItsSizeMessage) {
     EXPECT_TRUE(keys->key3List.empty());
     newLines();
     std::string plain;
-    EXPECT_EQ(vld_tryDecrypting(sealWith(keys->defaultKey, "x"), plain, true, {}), -16);
+    EXPECT_EQ(vld_statusCode(vld_tryDecrypting(sealWith(keys->defaultKey, "x"), plain, true, {})),
+              -16);
     const std::vector<LogLine> expected = {
         {"[WARN]", kVlt, "key1 found empty in vld_tryDecrypting"},
         {"[WARN]", kVlt, "key2 found empty in vld_tryDecrypting"},
@@ -203,7 +210,7 @@ TEST_F(KeySet, AnEmptyKey3ListEndsWithItsSizeMessage) {
         {"[ERROR]", kVlt, "Failed in key3List generation in vld_tryDecryptingWithUSBkeys"},
     };
     EXPECT_EQ(newLinesOf(kVlt), expected);
-    EXPECT_EQ(vld_tryDecryptingWithUSBkeysRange("00", plain, 0), -16);
+    EXPECT_EQ(vld_statusCode(vld_tryDecryptingWithUSBkeysRange("00", plain, 0)), -16);
 }
 
 TEST_F(KeySet, AFallbackSignatureGivesNoKey2AndWritesUseTheDefaultKey) {
@@ -219,13 +226,13 @@ TEST_F(KeySet, AFallbackSignatureGivesNoKey2AndWritesUseTheDefaultKey) {
     EXPECT_EQ(countMessage(loadLines, "key2 found"), 0u);
 
     std::string cipher;
-    ASSERT_EQ(vld_tryEncrypting("written without key2", cipher), 0);
+    ASSERT_EQ(vld_statusCode(vld_tryEncrypting("written without key2", cipher)), 0);
     EXPECT_EQ(openWith(keys->defaultKey, cipher), "written without key2");
     EXPECT_EQ(newLinesOf(kVlt),
               (std::vector<LogLine>{{"[ERROR]", kVlt, "key generated from MSIG cannot be null "}}));
 
     std::string rewritten = "untouched";
-    EXPECT_EQ(vld_EncryptWithMsig("x", rewritten), -16);
+    EXPECT_EQ(vld_statusCode(vld_EncryptWithMsig("x", rewritten)), -16);
     EXPECT_EQ(rewritten, "untouched");
     EXPECT_EQ(newLinesOf(kVlt),
               (std::vector<LogLine>{
@@ -239,15 +246,15 @@ TEST_F(KeySet, AFallbackSignatureGivesNoKey2AndWritesUseTheDefaultKey) {
     ASSERT_TRUE(engine.generateMsigKey(msigKey, false));
     EXPECT_EQ(later->key2, msigKey);
     EXPECT_EQ(later->key1, keyFor(u"VDISK-01"));
-    ASSERT_EQ(vld_tryEncrypting("now under key2", cipher), 0);
+    ASSERT_EQ(vld_statusCode(vld_tryEncrypting("now under key2", cipher)), 0);
     EXPECT_EQ(openWith(msigKey, cipher), "now under key2");
 }
 
 TEST_F(KeySet, EncryptionFailuresAnswerTheirCodes) {
     loadOn("disks");
     std::string cipher = "untouched";
-    EXPECT_EQ(vld_tryEncrypting("", cipher), 12);
-    EXPECT_EQ(vld_EncryptWithMsig("", cipher), -16);
+    EXPECT_EQ(vld_statusCode(vld_tryEncrypting("", cipher)), 12);
+    EXPECT_EQ(vld_statusCode(vld_EncryptWithMsig("", cipher)), -16);
     EXPECT_EQ(cipher, "untouched");
     const std::vector<LogLine> lines = newLinesOf(kVlt);
     EXPECT_EQ(countMessage(lines, "failed to encrypt in vld_tryEncrypting"), 1u);
@@ -262,7 +269,7 @@ TEST_F(KeySet, TheUserTableSuppliesKey1AndKey2WhileTheSettingIsOn) {
     const UserKeysReader reader = [&](std::vector<std::string>& keys) {
         ++reads;
         keys = {"table key one", ""};  // an empty entry leaves key2 to the hardware
-        return 0;
+        return kVldOk;
     };
     setUserSpecificIdentityFlag(false);
     ASSERT_EQ(vlt_loadKeys(reader), 0);
@@ -280,7 +287,7 @@ TEST_F(KeySet, TheUserTableSuppliesKey1AndKey2WhileTheSettingIsOn) {
     EXPECT_EQ(currentKeys()->key2, msigKey);
     EXPECT_EQ(countMessage(newLinesOf(kVlt), "Using Keys from user data table"), 1u);
 
-    ASSERT_EQ(vlt_loadKeys([](std::vector<std::string>&) { return 8; }), 0);
+    ASSERT_EQ(vlt_loadKeys([](std::vector<std::string>&) { return kVldErrNotFound; }), 0);
     EXPECT_EQ(countMessage(newLinesOf(kVlt), "Keys not generated from User data table, 8"), 1u);
     EXPECT_EQ(currentKeys()->key1, "table key one") << "a set key stays";
 }
@@ -320,7 +327,8 @@ TEST_F(KeySetThreads, ConcurrentLoadsAndRefreshesAddEachKeyOnce) {
                 return;
             }
             std::string plain;
-            if (vld_tryDecrypting(cipher, plain, true, {}) == 0 && plain == "bob's first drive")
+            if (vld_tryDecrypting(cipher, plain, true, {}) == kVldOk &&
+                plain == "bob's first drive")
                 ++opened;
         });
     }
@@ -334,9 +342,9 @@ TEST_F(KeySetThreads, NoKeySeedOrValueReachesTheLog) {
     ASSERT_EQ(vlt_loadKeys(nullptr), 0);
     const auto keys = currentKeys();
     std::string cipher;
-    ASSERT_EQ(vld_tryEncrypting("plain secret value", cipher), 0);
+    ASSERT_EQ(vld_statusCode(vld_tryEncrypting("plain secret value", cipher)), 0);
     std::string plain;
-    ASSERT_EQ(vld_tryDecrypting(cipher, plain, true, {}), 0);
+    ASSERT_EQ(vld_statusCode(vld_tryDecrypting(cipher, plain, true, {})), 0);
     vld_tryDecrypting(sealWith(keys->defaultKey, "another secret value"), plain, true, {});
     std::string raw;
     q7::crypt::CryptEngine engine;

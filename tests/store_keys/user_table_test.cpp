@@ -17,6 +17,8 @@
 #include "store/user_table_data_handler.h"
 #include "store_keys_support.h"
 
+using enum VltStatus;
+
 namespace {
 
 using namespace q7::store;
@@ -39,34 +41,34 @@ std::string upper(std::string text) {
 struct FakeUserTable {
     std::map<std::string, std::string> rows;
     std::vector<std::string> statements;
-    int failWith = 0;
+    VltStatus failWith = kVldOk;
 
     ExecuteUserTableSql executor() {
         return [this](const std::string& statement) {
             statements.push_back(statement);
-            if (failWith != 0)
+            if (failWith != kVldOk)
                 return failWith;
             static const std::regex insert(
                 R"(INSERT OR IGNORE INTO vlt_user \(key, value\) VALUES \('([^']*)','([0-9A-F]*)'\))");
             std::smatch m;
             if (!std::regex_match(statement, m, insert))
-                return 1;
+                return kVldErrNotInitialized;
             rows.emplace(m[1], m[2]);  // the first value stored stays
-            return 0;
+            return kVldOk;
         };
     }
     ReadUserTableRows reader() {
         return [this](const std::string& statement, std::vector<UserTableRow>& out) {
             statements.push_back(statement);
-            if (failWith != 0)
+            if (failWith != kVldOk)
                 return failWith;
             if (statement != kSelectUserKeysSql)
-                return 1;
+                return kVldErrNotInitialized;
             for (const auto& [key, value] : rows) {
                 if (upper(key) == "UIDA" || upper(key) == "UIDB")
                     out.push_back({key, value});
             }
-            return 0;
+            return kVldOk;
         };
     }
 };
@@ -181,7 +183,7 @@ TEST_F(UserTable, AQuoteInAKeyCannotLeaveItsText) {
 
 TEST_F(UserTable, SavedSeedsGiveTheHardwareKeysBackAndAreCached) {
     q7test::installSystemFixture(home, "disks");
-    ASSERT_EQ(vld_saveUserKeys(table.executor()), 0);
+    ASSERT_EQ(vld_saveUserKeys(table.executor()), kVldOk);
     ASSERT_EQ(table.rows.size(), 2u);
     std::string seedA;
     std::string seedB;
@@ -192,18 +194,18 @@ TEST_F(UserTable, SavedSeedsGiveTheHardwareKeysBackAndAreCached) {
 
     // A second save changes nothing.
     const auto before = table.rows;
-    ASSERT_EQ(vld_saveUserKeys(table.executor()), 0);
+    ASSERT_EQ(vld_saveUserKeys(table.executor()), kVldOk);
     EXPECT_EQ(table.rows, before);
 
     std::vector<std::string> cache;
     std::vector<std::string> keys(2);
-    ASSERT_EQ(vld_getUserKeys(table.reader(), cache, keys), 0);
+    ASSERT_EQ(vld_getUserKeys(table.reader(), cache, keys), kVldOk);
     EXPECT_EQ(keys, (std::vector<std::string>{keyFor(u"  WD-123 "), machineKey()}));
     EXPECT_EQ(cache, keys);
 
-    table.failWith = 14;
+    table.failWith = kVldErrBusy;
     std::vector<std::string> again(2);
-    EXPECT_EQ(vld_getUserKeys(table.reader(), cache, again), 0) << "answered from the cache";
+    EXPECT_EQ(vld_getUserKeys(table.reader(), cache, again), kVldOk) << "answered from the cache";
     EXPECT_EQ(again, keys);
 }
 
@@ -212,14 +214,14 @@ TEST_F(UserTable, OnlyTheExactKeysAreSeedsAndAnEmptySeedIsNoKey) {
     struct Case {
         const char* label;
         std::map<std::string, std::string> rows;  // key -> plain seed
-        int status;
+        VltStatus status;
         std::vector<std::string> keys;
     };
     const std::vector<Case> cases = {
         {"none", {}, kVldErrNotFound, {"", ""}},
         {"case variants only", {{"uida", "A"}, {"Uidb", "B"}}, kVldErrNotFound, {"", ""}},
-        {"variant beside the key", {{"uida", "A"}, {"UIDB", "B"}}, 0, {"", keyFor(u"B")}},
-        {"UIDA only", {{"UIDA", "A"}}, 0, {keyFor(u"A"), ""}},
+        {"variant beside the key", {{"uida", "A"}, {"UIDB", "B"}}, kVldOk, {"", keyFor(u"B")}},
+        {"UIDA only", {{"UIDA", "A"}}, kVldOk, {keyFor(u"A"), ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -228,7 +230,7 @@ TEST_F(UserTable, OnlyTheExactKeysAreSeedsAndAnEmptySeedIsNoKey) {
         std::vector<std::string> cache;
         std::vector<std::string> keys(2);
         EXPECT_EQ(vld_getUserKeys(table.reader(), cache, keys), c.status);
-        if (c.status == 0) {
+        if (c.status == kVldOk) {
             EXPECT_EQ(keys, c.keys);
         } else {
             EXPECT_EQ(keys, (std::vector<std::string>{"", ""}));
@@ -250,8 +252,8 @@ TEST_F(UserTable, AnUnreadableIdentitySavesNoSeed) {
 
 TEST_F(UserTable, AFailingStatementIsReported) {
     q7test::installSystemFixture(home, "disks");
-    table.failWith = 19;
-    EXPECT_EQ(vld_saveUserKeys(table.executor()), 19);
+    table.failWith = kVldErrTransaction;
+    EXPECT_EQ(vld_saveUserKeys(table.executor()), kVldErrTransaction);
     const std::vector<LogLine> lines = newLinesOf("VLT");
     EXPECT_EQ(countMessage(lines,
                            "Failed in setting value for key in vld_setValueInUserTable with error "
@@ -260,7 +262,7 @@ TEST_F(UserTable, AFailingStatementIsReported) {
     EXPECT_EQ(countMessage(lines, "Error occured in saving user key 2 : 19"), 1u);
     std::vector<std::string> cache;
     std::vector<std::string> keys(2);
-    EXPECT_EQ(vld_getUserKeys(table.reader(), cache, keys), 19);
+    EXPECT_EQ(vld_getUserKeys(table.reader(), cache, keys), kVldErrTransaction);
 }
 
 // The path a reference creation takes with the setting on: the first load finds the table
@@ -274,7 +276,7 @@ TEST_F(UserTable, KeyLoadingTakesKey1AndKey2FromTheSeeds) {
     };
     ASSERT_EQ(vlt_loadKeys(fromTable), 0);
     EXPECT_EQ(countMessage(newLinesOf("VLT"), "Keys not generated from User data table, 8"), 1u);
-    ASSERT_EQ(vld_saveUserKeys(table.executor()), 0);
+    ASSERT_EQ(vld_saveUserKeys(table.executor()), kVldOk);
     ASSERT_EQ(vlt_loadKeys(fromTable), 0);
     EXPECT_EQ(countMessage(newLinesOf("VLT"), "Using Keys from user data table"), 1u);
     EXPECT_EQ(currentKeys()->key1, keyFor(u"  WD-123 "));
