@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "log/host_log.h"
+#include "prefs/answer_text.h"
 #include "prefs/pref_cache_manager.h"
 #include "prefs/prefs_arguments.h"
 #include "prefs/request_reasons.h"
@@ -17,33 +18,6 @@ MessageResult& refuse(MessageResult& result, const char16_t* method, NativeStrin
     logRequestFailure(method, reason);
     result.setStatic(kAnswerFailure);
     return result;
-}
-
-// Text as XML character data; a carriage return and the other control characters as
-// references, which a reader gives back as they were (a raw carriage return reads as a line
-// feed).
-void appendXmlText(NativeString& out, NativeStringView text) {
-    for (const char16_t c : text) {
-        switch (c) {
-            case u'&':
-                out += u"&amp;";
-                break;
-            case u'<':
-                out += u"&lt;";
-                break;
-            case u'>':
-                out += u"&gt;";
-                break;
-            default:
-                if (c < 0x20 && c != u'\t' && c != u'\n') {
-                    out += u"&#";
-                    for (char16_t d : std::to_string(unsigned(c))) out += d;
-                    out += u';';
-                } else {
-                    out += c;
-                }
-        }
-    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "log/host_log.h"
 #include "platform/path_syntax.h"
+#include "prefs/answer_text.h"
 #include "prefs/local_config_check.h"
 #include "prefs/prefs_arguments.h"
 #include "util/file_utils.h"
@@ -12,25 +13,6 @@ namespace {
 
 constexpr char16_t kComponent[] = u"Q7PrefsMessageProcessor";
 constexpr char16_t kConfigFileName[] = u"Q7Config.xml";
-
-// The answer is an XML document: a folder name holding markup characters must not break it.
-void appendEscaped(NativeString& out, const NativeString& text) {
-    for (const char16_t c : text) {
-        switch (c) {
-            case u'&':
-                out += u"&amp;";
-                break;
-            case u'<':
-                out += u"&lt;";
-                break;
-            case u'>':
-                out += u"&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
 
 }  // namespace
 
@@ -52,7 +34,8 @@ MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager&, MessageResult
         hostlog::logWithComponent(hostlog::kTrace, kComponent, u"Q7Config is not Present");
     } else if (checkLocalConfigSignature(path)) {
         // Hosts compare the path in the system's own form.
-        appendEscaped(answer, q7::platform::hostPathText(path));
+        // The answer is an XML document: a folder name holding markup must not break it.
+        appendXmlText(answer, q7::platform::hostPathText(path));
     }
     answer += u"</output>";
     result.setText(std::move(answer));
