@@ -83,10 +83,13 @@ VerbStatus runWatch(Session& session, const std::vector<std::string>& args) {
     const std::string& app = words.values[0];
     const std::string folder = userPaths().prefsFolder;
     catchInterrupt();
+    // The folder is watched and the values read before the watch says it has begun: a
+    // change made after that line is then always seen.
+    FolderWatch watch;
+    watch.open(folder);
+    Values values = currentValues(session, app, words);
     std::cerr << "prefs-host: watching " << app << " (files in " << folder
               << ", the secure store polled every " << kStorePollMs / 1000 << " s); Ctrl+C ends\n";
-    Values values = currentValues(session, app, words);
-    FolderWatch watch;
     int sinceStorePoll = 0;
     while (!interrupted()) {
         // The folder may come into being only with the first write.
