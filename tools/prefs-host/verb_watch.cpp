@@ -4,6 +4,7 @@
 // Encrypted keys are marked [encrypted] and shown without their value unless --encrypted.
 // The files are watched with the system's notification; the secure store is polled (every
 // kStorePollMs), since its changes land inside a database file another process holds.
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -39,6 +40,15 @@ Values currentValues(Session& session, const std::string& app, const PrefsWords&
             values[{key, encrypted}] = session.send(
                 "GetValue", prefsDocument(xmlElement("appID", app) + xmlElement("key", key) +
                                           ownerElements(words.global, encrypted)));
+        }
+        // A key removed while its value was read answered the empty default: it counts as
+        // gone, not as changed to nothing, unless it is still listed afterwards.
+        std::vector<std::string> still;
+        if (!listKeys(session, app, words.global, encrypted, still))
+            continue;
+        for (const std::string& key : keys) {
+            if (std::find(still.begin(), still.end(), key) == still.end())
+                values.erase({key, encrypted});
         }
     }
     return values;
