@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/native_string.h"
 #include "prefs/local_config_key.h"
 #include "prefs/local_config_signature.h"
-#include "util/native_string.h"
 
 namespace q7::prefs {
 

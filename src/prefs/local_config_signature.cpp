@@ -8,9 +8,9 @@
 #include <cryptopp/rsa.h>
 #include <cryptopp/sha.h>
 
+#include "base/utf.h"
 #include "prefs/local_config_digest.h"
 #include "util/base64.h"
-#include "util/utf.h"
 
 namespace q7::prefs {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/native_string.h"
 #include "prefs/signature_status.h"
-#include "util/native_string.h"
 
 namespace q7::prefs {
 
