@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "base/utf.h"
-#include "prefs/local_config_check.h"
-#include "prefs/local_config_digest.h"
-#include "prefs/local_config_key.h"
+#include "config/local_config_check.h"
+#include "config/local_config_digest.h"
+#include "config/local_config_key.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "base/utf.h"
+#include "config/local_config_check.h"
+#include "config/local_config_key.h"
 #include "fuzz_support.h"
-#include "prefs/local_config_check.h"
-#include "prefs/local_config_key.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "base/utf.h"
 #include "config/config_fixture.h"
-#include "prefs/local_config_check.h"
-#include "prefs/local_config_key.h"
+#include "config/local_config_check.h"
+#include "config/local_config_key.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/native_string.h"
-#include "prefs/local_config_key.h"
-#include "prefs/local_config_signature.h"
+#include "config/local_config_key.h"
+#include "config/local_config_signature.h"
 
 namespace q7::prefs {
 

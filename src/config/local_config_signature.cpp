@@ -1,4 +1,4 @@
-#include "prefs/local_config_signature.h"
+#include "config/local_config_signature.h"
 
 #include <cstring>
 #include <exception>
@@ -9,7 +9,7 @@
 #include <cryptopp/sha.h>
 
 #include "base/utf.h"
-#include "prefs/local_config_digest.h"
+#include "config/local_config_digest.h"
 #include "util/base64.h"
 
 namespace q7::prefs {

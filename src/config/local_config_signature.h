@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/native_string.h"
-#include "prefs/signature_status.h"
+#include "config/signature_status.h"
 
 namespace q7::prefs {
 
