@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "prefs/local_config_check.h"
-#include "prefs/local_config_digest.h"
-#include "prefs/local_config_key.h"
-#include "util/utf.h"
+#include "base/utf.h"
+#include "config/local_config_check.h"
+#include "config/local_config_digest.h"
+#include "config/local_config_key.h"
 
 namespace {
 

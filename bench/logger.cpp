@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/named_lock.h"
 #include "platform/thread_id.h"
-#include "util/utf.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include "crypt/crypt_engine.h"
 #include "store/key_set.h"
 
+#include "base/utf.h"
 #include "entry/host_entry.h"
 #include "platform/file_ops.h"
 #include "prefs/q7prefs_message_processor.h"
-#include "util/utf.h"
 
 namespace {
 

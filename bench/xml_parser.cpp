@@ -12,7 +12,7 @@
 
 #include <pugixml.hpp>
 
-#include "util/utf.h"
+#include "base/utf.h"
 #include "xml/document_writer.h"
 #include "xml/xml_parser.h"
 

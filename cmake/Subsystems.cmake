@@ -3,8 +3,7 @@
 function(q7_subsystem name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
-    # exports.cpp and the run-time release belong to the shared library only.
-    list(FILTER srcs EXCLUDE REGEX "/src/entry/exports\\.cpp$")
+    # The run-time release belongs to the shared library only.
     list(FILTER srcs EXCLUDE REGEX "/src/platform/runtime_release_win\\.cpp$")
     q7_select_target_sources(srcs)
     if(srcs)

@@ -28,7 +28,7 @@ set(Q7_PLATFORM_LIBS ole32 oleaut32 wbemuuid uuid setupapi cfgmgr32 shell32 adva
 # q7prefs.dll exports exactly initialize, processMessage and finalize, undecorated, at
 # the ordinals of the module-definition file; no symbol of the static parts leaks out.
 function(q7_windows_exports target)
-    set(def ${CMAKE_SOURCE_DIR}/src/entry/exports.def)
+    set(def ${CMAKE_SOURCE_DIR}/src/library/exports.def)
     target_sources(${target} PRIVATE ${def})
     target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--kill-at)
     set_target_properties(${target} PROPERTIES PREFIX "" LINK_DEPENDS ${def})

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf.h"
+#include "config/local_config_check.h"
+#include "config/local_config_key.h"
 #include "fuzz_support.h"
-#include "prefs/local_config_check.h"
-#include "prefs/local_config_key.h"
-#include "util/utf.h"
 
 namespace {
 

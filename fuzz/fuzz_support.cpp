@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "util/utf.h"
+#include "base/utf.h"
 
 namespace q7fuzz {
 

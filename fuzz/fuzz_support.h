@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/native_string.h"
 #include "support/test_env.h"
-#include "util/native_string.h"
 
 namespace q7fuzz {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf.h"
 #include "fuzz_support.h"
 #include "prefs/prefs_files.h"
-#include "util/utf.h"
 #include "xml/xml_parser.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/native_string.h"
 #include "crypt/aes_cbc_cipher.h"
 #include "crypt/sha256_hasher.h"
-#include "util/native_string.h"
 
 namespace q7::crypt {
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf.h"
 #include "build_settings.h"
 #include "crypt/crypt_engine.h"
 #include "identity/disk_serials.h"
@@ -9,7 +10,6 @@
 #include "identity/user_name.h"
 #include "log/print.h"
 #include "platform/last_error.h"
-#include "util/utf.h"
 
 namespace q7::crypt {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 class ProcessMessageManager;
 

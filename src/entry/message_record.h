@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "base/native_string.h"
 #include "q7prefs/host_api.h"
-#include "util/native_string.h"
 
 class MessageRecord {
   public:

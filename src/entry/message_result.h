@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 // The fixed answers of the extension. inline constexpr gives each one address everywhere.
 inline constexpr char16_t kAnswerSuccess[] = u"Success";

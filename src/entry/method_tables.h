@@ -5,8 +5,8 @@
 //   recordMethodTable(): handlers that take the whole MessageRecord.
 #pragma once
 
+#include "base/native_string.h"
 #include "entry/handler_table.h"
-#include "util/native_string.h"
 
 class MessageRecord;
 struct MessageResult;

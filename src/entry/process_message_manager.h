@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <mutex>
 
+#include "base/native_string.h"
 #include "entry/message_record.h"
 #include "entry/message_result.h"
 #include "q7prefs/host_api.h"
-#include "util/native_string.h"
 
 // What initialize read from the CommandLineArguments document.
 struct AppletIdentity {

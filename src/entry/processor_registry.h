@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 class ProcessMessageManager;
 

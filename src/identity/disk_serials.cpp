@@ -3,11 +3,11 @@
 #include <mutex>
 #include <string>
 
+#include "base/utf.h"
 #include "log/print.h"
 #include "platform/com.h"
 #include "platform/disk_drives.h"
 #include "platform/system_info.h"
-#include "util/utf.h"
 
 namespace q7::identity {
 namespace {

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <vector>
 
+#include "base/utf.h"
 #include "platform/net_interfaces.h"
 #include "platform/pci_devices.h"
-#include "util/utf.h"
 
 namespace q7::identity {
 namespace {

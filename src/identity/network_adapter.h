@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/native_string.h"
 #include "identity/wmi_service.h"
-#include "util/native_string.h"
 
 namespace q7::identity {
 

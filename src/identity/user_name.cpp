@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "base/utf.h"
 #include "log/print.h"
 #include "platform/last_error.h"
 #include "platform/user_account.h"
-#include "util/utf.h"
 
 namespace q7::identity {
 

@@ -2,7 +2,7 @@
 // with the OS error code, which is still in lastError() when this returns false.
 #pragma once
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::identity {
 

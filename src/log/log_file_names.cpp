@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "util/utf.h"
+#include "base/utf.h"
 
 namespace vantu {
 namespace {

@@ -3,8 +3,8 @@
 // "Kordo 12-25-2026 22-05-09 (1).log" when that one is taken).
 #pragma once
 
+#include "base/native_string.h"
 #include "platform/clock.h"
-#include "util/native_string.h"
 
 namespace vantu {
 

@@ -1,9 +1,9 @@
 #include "log/log_file_text.h"
 
+#include "base/utf.h"
 #include "log/log_target_default.h"
 #include "platform/file_system.h"
 #include "platform/temp_folder.h"
-#include "util/utf.h"
 
 namespace q7::log {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace vantu::level {
 

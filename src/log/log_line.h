@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "base/native_string.h"
 #include "log/log_entry.h"
-#include "util/native_string.h"
 
 namespace vantu {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <mutex>
 
+#include "base/native_string.h"
 #include "log/log_entry.h"
 #include "log/log_levels.h"
 #include "platform/file_system.h"
-#include "util/native_string.h"
 
 namespace vantu {
 

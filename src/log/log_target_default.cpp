@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/utf.h"
+#include "base/wide_format.h"
 #include "log/last_error_keeper.h"
 #include "log/log_file_names.h"
 #include "log/native_text.h"
@@ -14,8 +16,6 @@
 #include "platform/last_error.h"
 #include "platform/temp_folder.h"
 #include "platform/thread_id.h"
-#include "util/utf.h"
-#include "util/wide_format.h"
 
 namespace vantu {
 namespace {

@@ -8,9 +8,9 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "base/native_string.h"
 #include "log/log_entry.h"
 #include "log/log_target_base.h"
-#include "util/native_string.h"
 
 namespace vantu {
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "base/utf.h"
 #include "log/log_levels.h"
-#include "util/utf.h"
 
 namespace vantu {
 namespace {

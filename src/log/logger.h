@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <shared_mutex>
 
+#include "base/native_string.h"
 #include "log/abstract_logger.h"
 #include "log/log_target_registry.h"
-#include "util/native_string.h"
 
 namespace vantu {
 

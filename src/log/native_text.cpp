@@ -1,6 +1,6 @@
 #include "log/native_text.h"
 
-#include "util/utf.h"
+#include "base/utf.h"
 
 namespace vantu {
 

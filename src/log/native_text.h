@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace vantu {
 

@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/wide_format.h"
 #include "log/file_logger.h"
 #include "log/native_text.h"
-#include "util/wide_format.h"
 
 namespace q7::print {
 namespace {

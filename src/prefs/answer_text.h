@@ -3,7 +3,7 @@
 // which a reader gives back as it was (a raw carriage return reads as a line feed).
 #pragma once
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::prefs {
 

@@ -15,7 +15,7 @@
 #include "entry/message_result.h"
 #include "entry/process_message_manager.h"
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::prefs {
 

@@ -1,9 +1,9 @@
 #include "prefs/local_config_handler.h"
 
+#include "config/local_config_check.h"
 #include "log/host_log.h"
 #include "platform/path_syntax.h"
 #include "prefs/answer_text.h"
-#include "prefs/local_config_check.h"
 #include "prefs/prefs_arguments.h"
 #include "util/file_utils.h"
 #include "util/well_known_folders.h"

@@ -4,8 +4,8 @@
 // the file system. appID selects nothing else: every caller gets the same path.
 #pragma once
 
+#include "base/native_string.h"
 #include "entry/message_result.h"
-#include "util/native_string.h"
 
 class ProcessMessageManager;
 

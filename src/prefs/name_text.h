@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::prefs {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <system_error>
 
+#include "base/utf.h"
 #include "log/host_log.h"
 #include "prefs/prefs_files.h"
 #include "util/string_utils.h"
-#include "util/utf.h"
 
 namespace {
 

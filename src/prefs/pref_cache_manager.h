@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/native_string.h"
 #include "platform/thread_annotations.h"
 #include "prefs/prefs_snapshot.h"
 #include "prefs/secure_store.h"
-#include "util/native_string.h"
 
 class PrefCacheManager {
   public:

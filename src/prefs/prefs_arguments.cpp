@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
+#include "base/unit_words.h"
 #include "prefs/name_text.h"
-#include "util/unit_words.h"
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {

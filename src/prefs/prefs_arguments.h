@@ -6,7 +6,7 @@
 // not parse: such a name would reach another name's file or key once converted.
 #pragma once
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::prefs {
 

@@ -26,7 +26,7 @@
 #include <set>
 #include <string>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {

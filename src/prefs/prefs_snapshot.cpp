@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/utf.h"
 #include "prefs/name_text.h"
 #include "prefs/prefs_files.h"
-#include "util/utf.h"
 #include "xml/node_text.h"
 #include "xml/short_text.h"
 #include "xml/xml_parser.h"

@@ -12,7 +12,7 @@
 
 #include <pugixml.hpp>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 class XMLParser;
 

@@ -5,9 +5,9 @@
 
 #include <pugixml.hpp>
 
+#include "base/utf.h"
 #include "log/host_log.h"
 #include "prefs/prefs_arguments.h"
-#include "util/utf.h"
 
 namespace q7::prefs {
 namespace {

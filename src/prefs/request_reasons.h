@@ -3,7 +3,7 @@
 // reason beside the bare "Failure". Only failing requests pay for finding the reason.
 #pragma once
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::prefs {
 

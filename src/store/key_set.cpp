@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "base/utf.h"
 #include "crypt/crypt_engine.h"
 #include "identity/disk_serials.h"
 #include "identity/machine_signature.h"
 #include "log/print.h"
 #include "store/store_location.h"
-#include "util/utf.h"
 
 namespace q7::store {
 namespace {

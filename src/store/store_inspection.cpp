@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "base/utf.h"
 #include "platform/store_files.h"
 #include "platform/symlink_ops.h"
 #include "store/key_set.h"
@@ -9,7 +10,6 @@
 #include "store/store_set_aside.h"
 #include "store/user_table_data_handler.h"
 #include "store/value_cipher.h"
-#include "util/utf.h"
 #include "util/well_known_folders.h"
 
 namespace q7::store {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "base/utf.h"
 #include "log/print.h"
 #include "platform/file_ops.h"
 #include "platform/last_error.h"
@@ -12,7 +13,6 @@
 #include "store/roaming_move.h"
 #include "util/file_utils.h"
 #include "util/registry_reader.h"
-#include "util/utf.h"
 #include "util/well_known_folders.h"
 
 namespace q7::store {

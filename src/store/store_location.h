@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::store {
 

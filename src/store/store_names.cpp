@@ -2,13 +2,13 @@
 
 #include <cerrno>
 
+#include "base/utf.h"
 #include "log/print.h"
 #include "platform/file_ops.h"
 #include "platform/last_error.h"
 #include "platform/store_files.h"
 #include "store/store_location.h"
 #include "store/store_log.h"
-#include "util/utf.h"
 #include "util/well_known_folders.h"
 
 using enum VltStatus;

@@ -2,11 +2,11 @@
 
 #include <atomic>
 
+#include "base/utf.h"
 #include "identity/disk_serials.h"
 #include "log/print.h"
 #include "store/key_set.h"
 #include "store/value_cipher.h"
-#include "util/utf.h"
 
 using enum VltStatus;
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 
+#include "base/utf.h"
 #include "log/print.h"
 #include "platform/file_ops.h"
 #include "platform/file_system.h"
@@ -11,7 +12,6 @@
 #include "platform/path_syntax.h"
 #include "platform/store_files.h"
 #include "util/text_conversions.h"
-#include "util/utf.h"
 #include "util/well_known_folders.h"
 
 namespace Utilities {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace Utilities {
 

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
+#include "base/checked_conversion.h"
 #include "log/utility_log.h"
 #include "platform/last_error.h"
-#include "util/checked_conversion.h"
 
 namespace StringUtils {
 namespace {

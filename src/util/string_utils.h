@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "base/native_string.h"
 #include "log/abstract_logger.h"
-#include "util/native_string.h"
 
 namespace StringUtils {
 

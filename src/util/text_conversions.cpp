@@ -1,8 +1,8 @@
 #include "util/text_conversions.h"
 
+#include "base/checked_conversion.h"
 #include "log/print.h"
 #include "platform/last_error.h"
-#include "util/checked_conversion.h"
 
 namespace Utilities {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace Utilities {
 

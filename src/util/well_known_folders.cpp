@@ -3,10 +3,10 @@
 #include <iterator>
 #include <string>
 
+#include "base/utf.h"
 #include "platform/known_folders.h"
 #include "platform/module_path.h"
 #include "platform/temp_folder.h"
-#include "util/utf.h"
 
 namespace {
 

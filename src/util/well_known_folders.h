@@ -4,7 +4,7 @@
 // here logs.
 #pragma once
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 // The folder numbers of getWellKnownFolder.
 enum WellKnownFolderId : int {

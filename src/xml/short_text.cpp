@@ -1,6 +1,6 @@
 #include "xml/short_text.h"
 
-#include "util/utf.h"
+#include "base/utf.h"
 
 namespace q7::xml {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "util/unit_words.h"
-#include "util/utf.h"
+#include "base/unit_words.h"
+#include "base/utf.h"
 
 namespace q7::xml {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <pugixml.hpp>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::xml {
 

@@ -4,13 +4,13 @@
 #include <new>
 #include <utility>
 
+#include "base/utf.h"
 #include "log/host_log.h"
 #include "log/utility_log.h"
 #include "platform/com.h"
 #include "platform/file_ops.h"
 #include "platform/last_error.h"
 #include "util/string_utils.h"
-#include "util/utf.h"
 #include "xml/child_fields.h"
 #include "xml/document_writer.h"
 #include "xml/node_text.h"

@@ -23,7 +23,7 @@
 
 #include <pugixml.hpp>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace vantu {
 class AbstractLogger;

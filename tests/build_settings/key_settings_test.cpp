@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "prefs/local_config_key.h"
+#include "config/local_config_key.h"
 #include "support/command_output.h"
 #include "support/test_env.h"
 

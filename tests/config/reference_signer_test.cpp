@@ -3,10 +3,10 @@
 // pass the script's verifier, for a whole-file digest and for sampled ones.
 #include <gtest/gtest.h>
 
+#include "base/utf.h"
 #include "config/config_fixture.h"
-#include "prefs/local_config_check.h"
-#include "prefs/local_config_key.h"
-#include "util/utf.h"
+#include "config/local_config_check.h"
+#include "config/local_config_key.h"
 
 namespace {
 

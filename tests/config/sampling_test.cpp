@@ -9,7 +9,7 @@
 #include <random>
 
 #include "config/config_fixture.h"
-#include "prefs/local_config_digest.h"
+#include "config/local_config_digest.h"
 
 namespace {
 

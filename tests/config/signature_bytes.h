@@ -17,9 +17,9 @@
 #include <string>
 
 #include "config/config_fixture.h"
-#include "prefs/local_config_digest.h"
-#include "prefs/local_config_key.h"
-#include "prefs/local_config_signature.h"
+#include "config/local_config_digest.h"
+#include "config/local_config_key.h"
+#include "config/local_config_signature.h"
 
 namespace q7test {
 

@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "base/utf.h"
 #include "config/config_fixture.h"
+#include "config/local_config_check.h"
+#include "config/local_config_key.h"
+#include "config/local_config_signature.h"
 #include "config/signature_bytes.h"
 #include "log/host_log.h"
-#include "prefs/local_config_check.h"
-#include "prefs/local_config_key.h"
-#include "prefs/local_config_signature.h"
 #include "support/host_log_recorder.h"
-#include "util/utf.h"
 
 namespace {
 

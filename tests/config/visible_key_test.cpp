@@ -7,7 +7,7 @@
 
 #include "build_settings.h"
 #include "config/config_fixture.h"
-#include "prefs/local_config_key.h"
+#include "config/local_config_key.h"
 
 namespace {
 

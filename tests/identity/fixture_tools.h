@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "base/utf.h"
 #include "support/test_env.h"
-#include "util/utf.h"
 
 namespace q7test {
 

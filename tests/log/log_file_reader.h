@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "platform/clock.h"
 #include "support/test_env.h"
-#include "util/utf.h"
 
 namespace q7logtest {
 

@@ -1,11 +1,11 @@
 // The text of a log line, the token check, level names and the names around the log file.
 #include <gtest/gtest.h>
 
+#include "base/utf.h"
 #include "log/log_file_names.h"
 #include "log/log_levels.h"
 #include "log/log_line.h"
 #include "log_file_reader.h"
-#include "util/utf.h"
 
 namespace {
 

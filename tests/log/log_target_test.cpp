@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf.h"
 #include "log/log_file_names.h"
 #include "log/log_levels.h"
 #include "log/log_target_default.h"
@@ -19,7 +20,6 @@
 #include "platform/clock.h"
 #include "platform/thread_id.h"
 #include "support/test_env.h"
-#include "util/utf.h"
 
 namespace {
 

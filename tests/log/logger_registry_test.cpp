@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf.h"
+#include "base/wide_format.h"
 #include "log/log_levels.h"
 #include "log/log_target_registry.h"
 #include "log/logger.h"
-#include "util/utf.h"
-#include "util/wide_format.h"
 
 namespace {
 

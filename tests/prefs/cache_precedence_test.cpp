@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "prefs/pref_cache_manager.h"
 #include "prefs/recording_store.h"
 #include "support/test_env.h"
-#include "util/utf.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include <pugixml.hpp>
 
+#include "base/utf.h"
 #include "prefs/killed_writer.h"
 #include "prefs/pref_cache_manager.h"
 #include "prefs/prefs_files.h"
 #include "support/test_env.h"
-#include "util/utf.h"
 
 namespace {
 

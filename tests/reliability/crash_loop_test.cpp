@@ -30,12 +30,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf.h"
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "reliability/reliability_support.h"
 #include "support/prefs_client.h"
 #include "support/text16.h"
-#include "util/utf.h"
 
 using enum VltStatus;
 

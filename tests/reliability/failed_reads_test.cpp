@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf.h"
 #include "identity/fixture_tools.h"
 #include "reliability/fault_switch.h"
 #include "support/prefs_client.h"
 #include "support/test_env.h"
-#include "util/utf.h"
 
 namespace {
 

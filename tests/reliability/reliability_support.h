@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "log/log_file_reader.h"
 #include "store/record_operations.h"
 #include "store/store_session.h"
 #include "store/vlt_ref.h"
 #include "support/test_env.h"
-#include "util/utf.h"
 
 namespace q7reliab {
 

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/utf.h"
 #include "store/store_fixture.h"
 #include "util/file_utils.h"
-#include "util/utf.h"
 
 using enum VltStatus;
 

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <string>
 
+#include "base/utf.h"
 #include "platform/last_error.h"
 #include "platform/symlink_ops.h"
 #include "store/store_location.h"
 #include "store_keys_support.h"
-#include "util/utf.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
+#include "base/wide_format.h"
 #include "failing_alloc.h"
 #include "log/host_log.h"
 #include "log/utility_log.h"
 #include "support/test_env.h"
 #include "util/string_utils.h"
-#include "util/utf.h"
-#include "util/wide_format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "util/unit_words.h"
+#include "base/unit_words.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "util/utf.h"
-#include "util/wide_format.h"
+#include "base/utf.h"
+#include "base/wide_format.h"
 
 namespace {
 

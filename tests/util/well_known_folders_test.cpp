@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/utf.h"
 #include "platform/known_folders.h"
 #include "support/test_env.h"
-#include "util/utf.h"
 #include "util/well_known_folders.h"
 
 namespace {

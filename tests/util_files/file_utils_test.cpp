@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf.h"
 #include "log/file_logger.h"
 #include "log/log_file_reader.h"
 #include "platform/last_error.h"
@@ -18,7 +19,6 @@
 #include "util/base64.h"
 #include "util/file_utils.h"
 #include "util/text_conversions.h"
-#include "util/utf.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <string>
 
+#include "base/utf.h"
 #include "log/file_logger.h"
 #include "support/log_text.h"
 #include "support/test_env.h"
 #include "support/win_text.h"
 #include "util/file_utils.h"
-#include "util/utf.h"
 
 namespace {
 

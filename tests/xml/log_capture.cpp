@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 
+#include "base/wide_format.h"
 #include "log/host_log.h"
-#include "util/wide_format.h"
 
 namespace q7xmltest {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/native_string.h"
 #include "log/abstract_logger.h"
-#include "util/native_string.h"
 
 namespace q7xmltest {
 

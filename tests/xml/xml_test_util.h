@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "util/native_string.h"
-#include "util/utf.h"
+#include "base/native_string.h"
+#include "base/utf.h"
 
 namespace q7xmltest {
 

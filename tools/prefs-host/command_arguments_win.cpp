@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "base/utf.h"
 #include "command_arguments.h"
-#include "util/utf.h"
 
 namespace prefshost {
 

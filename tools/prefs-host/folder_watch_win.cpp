@@ -2,8 +2,8 @@
 
 #include <csignal>
 
+#include "base/utf.h"
 #include "folder_watch.h"
-#include "util/utf.h"
 
 namespace prefshost {
 namespace {

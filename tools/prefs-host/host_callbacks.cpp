@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <iostream>
 
-#include "util/utf.h"
-#include "util/wide_format.h"
+#include "base/utf.h"
+#include "base/wide_format.h"
 #include "xml_text.h"
 
 namespace {

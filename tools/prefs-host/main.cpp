@@ -2,6 +2,7 @@
 // verb against it and finalizes it. See --help.
 #include <iostream>
 
+#include "base/utf.h"
 #include "build_info.h"
 #include "command_arguments.h"
 #include "extension_library.h"
@@ -10,7 +11,6 @@
 #include "library_location.h"
 #include "options.h"
 #include "session.h"
-#include "util/utf.h"
 #include "verbs.h"
 #include "xml_text.h"
 

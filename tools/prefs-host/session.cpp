@@ -4,9 +4,9 @@
 #include <iostream>
 #include <utility>
 
+#include "base/utf.h"
 #include "host_callbacks.h"
 #include "store/value_cipher.h"
-#include "util/utf.h"
 
 namespace prefshost {
 namespace {

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf.h"
 #include "log/log_file_text.h"
 #include "prefs/prefs_files.h"
 #include "store/store_location.h"
-#include "util/utf.h"
 #include "util/well_known_folders.h"
 
 namespace prefshost {

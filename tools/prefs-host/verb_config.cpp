@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "config/signature_status.h"
 #include "host_callbacks.h"
-#include "prefs/signature_status.h"
 #include "verbs.h"
 #include "xml_text.h"
 

@@ -1,8 +1,8 @@
 // path: where this user's preference files, secure store and log are, one "what: where"
 // line each, in the system's own path form. Nothing is created.
+#include "base/utf.h"
 #include "platform/path_syntax.h"
 #include "user_paths.h"
-#include "util/utf.h"
 #include "verbs.h"
 
 namespace prefshost {

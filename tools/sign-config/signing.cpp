@@ -9,13 +9,13 @@
 #include <cryptopp/rsa.h>
 #include <cryptopp/sha.h>
 
+#include "base/utf.h"
+#include "config/local_config_check.h"
+#include "config/local_config_digest.h"
+#include "config/local_config_key.h"
 #include "platform/file_mode.h"
 #include "platform/file_ops.h"
 #include "platform/file_system.h"
-#include "prefs/local_config_check.h"
-#include "prefs/local_config_digest.h"
-#include "prefs/local_config_key.h"
-#include "util/utf.h"
 
 namespace signconfig {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/utf.h"
+#include "base/utf.h"
 
 namespace q7::utf {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "prefs/local_config_key.h"
-#include "prefs/local_config_signature.h"
-#include "util/native_string.h"
+#include "base/native_string.h"
+#include "config/local_config_key.h"
+#include "config/local_config_signature.h"
 
 namespace q7::prefs {
 

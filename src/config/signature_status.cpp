@@ -1,4 +1,4 @@
-#include "prefs/signature_status.h"
+#include "config/signature_status.h"
 
 namespace q7::prefs {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::utf {
 

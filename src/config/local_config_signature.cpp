@@ -1,4 +1,4 @@
-#include "prefs/local_config_signature.h"
+#include "config/local_config_signature.h"
 
 #include <cstring>
 #include <exception>
@@ -8,9 +8,9 @@
 #include <cryptopp/rsa.h>
 #include <cryptopp/sha.h>
 
-#include "prefs/local_config_digest.h"
+#include "base/utf.h"
+#include "config/local_config_digest.h"
 #include "util/base64.h"
-#include "util/utf.h"
 
 namespace q7::prefs {
 namespace {

@@ -1,12 +1,12 @@
 // The conversions underneath the logged families (StringUtils, Utilities): the silent
-// conversions of util/utf.h, telling how they failed. Nothing throws; on failure the
+// conversions of base/utf.h, telling how they failed. Nothing throws; on failure the
 // output keeps its earlier content.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::conv {
 

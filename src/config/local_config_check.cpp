@@ -1,4 +1,4 @@
-#include "prefs/local_config_check.h"
+#include "config/local_config_check.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "prefs/local_config_digest.h"
+#include "config/local_config_digest.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "util/wide_format.h"
+#include "base/wide_format.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
-#include "util/utf.h"
+#include "base/utf.h"
 
 namespace q7::fmt {
 namespace {

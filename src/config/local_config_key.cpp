@@ -1,4 +1,4 @@
-#include "prefs/local_config_key.h"
+#include "config/local_config_key.h"
 
 #include <cryptopp/sha.h>
 

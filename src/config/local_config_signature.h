@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "prefs/signature_status.h"
-#include "util/native_string.h"
+#include "base/native_string.h"
+#include "config/signature_status.h"
 
 namespace q7::prefs {
 

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "util/native_string.h"
+#include "base/native_string.h"
 
 namespace q7::fmt {
 

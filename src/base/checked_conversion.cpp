@@ -1,9 +1,9 @@
-#include "util/checked_conversion.h"
+#include "base/checked_conversion.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "util/utf.h"
+#include "base/utf.h"
 
 namespace q7::conv {
 namespace {
