@@ -59,9 +59,9 @@ std::string formatLog(const char16_t* format, va_list args) {
             out += toUtf8(std::u16string_view(run, static_cast<size_t>(p - run + 1)));
             continue;
         }
-        std::string spec = "%";
+        std::string conversion = "%";
         while (*++p && *p < 0x80 && std::strchr("-+ #0123456789.", static_cast<char>(*p)))
-            spec += static_cast<char>(*p);
+            conversion += static_cast<char>(*p);
         bool isLong = false;
         while (*p == u'l' || *p == u'h') isLong = isLong || *p++ == u'l';
         char buffer[64] = "";
@@ -76,22 +76,24 @@ std::string formatLog(const char16_t* format, va_list args) {
                 break;
             case u'd':
             case u'i':
-                spec += isLong ? "ld" : "d";
+                conversion += isLong ? "ld" : "d";
                 if (isLong)
-                    std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long));
+                    std::snprintf(buffer, sizeof buffer, conversion.c_str(), va_arg(args, long));
                 else
-                    std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, int));
+                    std::snprintf(buffer, sizeof buffer, conversion.c_str(), va_arg(args, int));
                 out += buffer;
                 break;
             case u'u':
             case u'x':
             case u'X':
-                spec += isLong ? "l" : "";
-                spec += static_cast<char>(*p);
+                conversion += isLong ? "l" : "";
+                conversion += static_cast<char>(*p);
                 if (isLong)
-                    std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned long));
+                    std::snprintf(buffer, sizeof buffer, conversion.c_str(),
+                                  va_arg(args, unsigned long));
                 else
-                    std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned));
+                    std::snprintf(buffer, sizeof buffer, conversion.c_str(),
+                                  va_arg(args, unsigned));
                 out += buffer;
                 break;
             case u'p':
