@@ -92,6 +92,36 @@ bool sameRows(const VltRecordList& a, const VltRecordList& b) {
     return true;
 }
 
+// The lines of a write transaction, each naming the operation that runs it.
+VltStatus beginWrite(const ScopedTransaction& transaction, const char* operation) {
+    const VltStatus status = transaction.begun();
+    if (status == kVldOk)
+        return kVldOk;
+    errorA(fileLogger(), kVltTag, "Failed in begin set transaction in %s with error as : %d",
+           operation, vld_statusCode(status));
+    return kVldErrTransaction;
+}
+
+// A failed step: logged, and the transaction rolled back.
+VltStatus failWrite(ScopedTransaction& transaction, VltStatus status, const char* operation) {
+    errorA(fileLogger(), kVltTag, "Failed in setting value for key in %s with error as : %d",
+           operation, vld_statusCode(status));
+    if (transaction.rollback() != kVldOk)
+        errorA(fileLogger(), kVltTag, "Failed in rollback set transaction in %s", operation);
+    return status;
+}
+
+// A commit that did not happen leaves nothing half-done for the next use: the transaction
+// is rolled back as it goes.
+VltStatus commitWrite(ScopedTransaction& transaction, const char* operation) {
+    const VltStatus status = transaction.commit();
+    if (status == kVldOk)
+        return kVldOk;
+    errorA(fileLogger(), kVltTag, "Failed in end set transaction in %s with error: %d", operation,
+           vld_statusCode(status));
+    return kVldErrTransaction;
+}
+
 }  // namespace
 
 void vld_getRecordsOfBothTables(VltRef* ref, const std::string& domain,
@@ -126,13 +156,9 @@ VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
         return kVldErrInvalidArgs;
     }
     ScopedTransaction transaction(ref, kBeginWritePrefix, kRepairTransaction);
-    VltStatus status = transaction.begun();
-    if (status != kVldOk) {
-        errorA(fileLogger(), kVltTag,
-               "Failed in begin set transaction in vld_setValueWithFields with error as : %d",
-               vld_statusCode(status));
-        return kVldErrTransaction;
-    }
+    VltStatus status = beginWrite(transaction, "vld_setValueWithFields");
+    if (status != kVldOk)
+        return status;
     VltRecordList data;
     VltRecordList oldData;
     status = vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, data, true);
@@ -162,22 +188,11 @@ VltStatus vld_repairValueWithFields(VltRef* ref, const std::string& domain,
             status =
                 vld_getRecordsWithFields(ref, kValueColumn, domain, subDomain, key, oldData, false);
     }
-    if (status != kVldOk) {
-        errorA(fileLogger(), kVltTag,
-               "Failed in setting value for key in vld_setValueWithFields with error as : %d",
-               vld_statusCode(status));
-        if (transaction.rollback() != kVldOk)
-            errorA(fileLogger(), kVltTag,
-                   "Failed in rollback set transaction in vld_setValueWithFields");
+    if (status != kVldOk)
+        return failWrite(transaction, status, "vld_setValueWithFields");
+    status = commitWrite(transaction, "vld_setValueWithFields");
+    if (status != kVldOk)
         return status;
-    }
-    status = transaction.commit();
-    if (status != kVldOk) {
-        errorA(fileLogger(), kVltTag,
-               "Failed in end set transaction in vld_setValueWithFields with error: %d",
-               vld_statusCode(status));
-        return kVldErrTransaction;
-    }
     written = true;
     seenData = std::move(data);
     seenOld = std::move(oldData);
@@ -234,39 +249,19 @@ VltStatus vld_setValueWithFields(VltRef* ref, const std::string& domain,
         return kVldErrInvalidArgs;
     }
     ScopedTransaction transaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
-    VltStatus status = transaction.begun();
-    if (status != kVldOk) {
-        errorA(fileLogger(), kVltTag,
-               "Failed in begin set transaction in vld_setValueWithFields with error as : %d",
-               vld_statusCode(status));
-        return kVldErrTransaction;
-    }
+    VltStatus status = beginWrite(transaction, "vld_setValueWithFields");
+    if (status != kVldOk)
+        return status;
     const std::string* texts[] = {&domain, &subDomain, &key, &value};
     status = runCached(*ref->connection, CachedSql::kUpsert, kUpsert, texts, 4, nullptr);
-    if (status == kVldOk) {
-        status = transaction.commit();
-        if (status != kVldOk) {
-            // A commit that did not happen leaves nothing half-done for the next use: the
-            // transaction is rolled back as it goes.
-            errorA(fileLogger(), kVltTag,
-                   "Failed in end set transaction in vld_setValueWithFields with error: %d",
-                   vld_statusCode(status));
-            return kVldErrTransaction;
-        }
-        return kVldOk;
-    }
+    if (status == kVldOk)
+        return commitWrite(transaction, "vld_setValueWithFields");
     if (status == kVldErrAuth && vld_isReplaceableStore(status, ref->dbPath) &&
         permissionRepairAvailable.exchange(false)) {
         repairUnwritableStore(ref, transaction);
         return kVldErrAuth;
     }
-    errorA(fileLogger(), kVltTag,
-           "Failed in setting value for key in vld_setValueWithFields with error as : %d",
-           vld_statusCode(status));
-    if (transaction.rollback() != kVldOk)
-        errorA(fileLogger(), kVltTag,
-               "Failed in rollback set transaction in vld_setValueWithFields");
-    return status;
+    return failWrite(transaction, status, "vld_setValueWithFields");
 }
 
 VltStatus vld_deleteRecordWithFields(VltRef* ref, const std::string& domain,
@@ -280,34 +275,15 @@ VltStatus vld_deleteRecordWithFields(VltRef* ref, const std::string& domain,
         return kVldErrInvalidArgs;
     }
     ScopedTransaction transaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
-    VltStatus status = transaction.begun();
-    if (status != kVldOk) {
-        errorA(fileLogger(), kVltTag,
-               "Failed in begin set transaction in vld_deleteRecordWithFields with error as : %d",
-               vld_statusCode(status));
-        return kVldErrTransaction;
-    }
+    VltStatus status = beginWrite(transaction, "vld_deleteRecordWithFields");
+    if (status != kVldOk)
+        return status;
     const std::string* texts[] = {&domain, &subDomain, &key};
     status = key.empty() ? runCached(*ref->connection, CachedSql::kDeleteSubDomain,
                                      kDeleteSubDomain, texts, 2, nullptr)
                          : runCached(*ref->connection, CachedSql::kDeleteKey, kDeleteKey, texts, 3,
                                      nullptr);
-    if (status != kVldOk) {
-        errorA(fileLogger(), kVltTag,
-               "Failed in setting value for key in vld_deleteRecordWithFields with error as : %d",
-               vld_statusCode(status));
-        if (transaction.rollback() != kVldOk) {
-            errorA(fileLogger(), kVltTag,
-                   "Failed in rollback set transaction in vld_deleteRecordWithFields");
-        }
-        return status;
-    }
-    status = transaction.commit();
-    if (status != kVldOk) {
-        errorA(fileLogger(), kVltTag,
-               "Failed in end set transaction in vld_deleteRecordWithFields with error: %d",
-               vld_statusCode(status));
-        return kVldErrTransaction;
-    }
-    return kVldOk;
+    if (status != kVldOk)
+        return failWrite(transaction, status, "vld_deleteRecordWithFields");
+    return commitWrite(transaction, "vld_deleteRecordWithFields");
 }
