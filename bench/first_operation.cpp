@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_home.h"
+
 extern char** environ;
 
 namespace {
@@ -56,21 +58,9 @@ BENCHMARK(BM_FirstOperationFloorProcess)->Unit(benchmark::kMillisecond)->UseReal
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "q7bench-first-XXXXXX").string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data()))
+    gHome = useThrowawayHome("q7bench-first");
+    if (gHome.empty())
         return 1;
-    gHome = name.data();
-    std::filesystem::create_directories(gHome + "/tmp");
-    std::filesystem::permissions(gHome + "/tmp", std::filesystem::perms::owner_all);
-    ::setenv("HOME", gHome.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (gHome + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (gHome + "/config").c_str(), 1);
-    ::setenv("TMPDIR", (gHome + "/tmp").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (gHome + "/tmp").c_str(), 1);
-    ::setenv("Q7_REGISTRY_ROOT", (gHome + "/registry").c_str(), 1);
-    ::setenv("Q7_PROGRAM_FILES", (gHome + "/programs").c_str(), 1);
     ::unsetenv("Q7_SYSTEM_ROOT");  // the live machine identity
     std::filesystem::create_directories(gHome + "/data/Zelbo/Vantu");
     if (!run({Q7_BENCH_FIRST_HOST, library(), "set"}))

@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 #include <pugixml.hpp>
 
+#include "bench_home.h"
 #include "crypt/crypt_engine.h"
 #include "store/key_set.h"
 
@@ -387,21 +388,9 @@ BENCHMARK(BM_EncryptedSetValueFloor)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "q7bench-prefs-XXXXXX").string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data()))
+    gHome = useThrowawayHome("q7bench-prefs");
+    if (gHome.empty())
         return 1;
-    gHome = name.data();
-    std::filesystem::create_directories(gHome + "/tmp");
-    std::filesystem::permissions(gHome + "/tmp", std::filesystem::perms::owner_all);
-    ::setenv("HOME", gHome.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (gHome + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (gHome + "/config").c_str(), 1);
-    ::setenv("TMPDIR", (gHome + "/tmp").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (gHome + "/tmp").c_str(), 1);
-    ::setenv("Q7_REGISTRY_ROOT", (gHome + "/registry").c_str(), 1);
-    ::setenv("Q7_PROGRAM_FILES", (gHome + "/programs").c_str(), 1);
     std::filesystem::create_directories(prefsFolder());
 
     // No log callback: the paths are measured without the host's logging.
