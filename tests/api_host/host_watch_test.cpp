@@ -109,12 +109,15 @@ class Watch {
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    // Waits (without a deadline of its own: the test's timeout ends a hang) until the
-    // output holds text.
+    // Waits until the output holds text; false when the watch ended first, or when a
+    // minute went by (a missed change, so that a run through the installed tool, which has
+    // no timeout of its own per case, fails instead of hanging).
     bool waitFor(const std::string& file, const std::string& text) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (q7test::readText(file).find(text) == std::string::npos) {
             int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+            if (::waitpid(pid_, &status, WNOHANG) == pid_ ||
+                std::chrono::steady_clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
