@@ -34,7 +34,7 @@ NativeString keyListDocument(const std::vector<NativeString>& keys) {
 }
 
 MessageResult& handleListKeys(ProcessMessageManager&, MessageResult& result,
-                              const NativeString& arguments) {
+                              NativeStringView arguments) {
     hostlog::log(hostlog::kTrace, u"Inside ListKeys");
     const PrefsArguments args =
         readPrefsArguments(arguments, kFieldAppId | kFieldEncrypted | kFieldGlobal);
@@ -42,7 +42,8 @@ MessageResult& handleListKeys(ProcessMessageManager&, MessageResult& result,
     if (!manager)
         return refuse(result, u"ListKeys", u"the extension is not initialized");
     if (args.appID.empty())
-        return refuse(result, u"ListKeys", missingArgumentReason(arguments, args, kFieldAppId));
+        return refuse(result, u"ListKeys",
+                      missingArgumentReason(NativeString(arguments), args, kFieldAppId));
     const bool global = argumentFlag(args.global);
     if (!manager->hasOwner(global))
         return refuse(result, u"ListKeys", kNoPerson);
@@ -58,7 +59,7 @@ MessageResult& handleListKeys(ProcessMessageManager&, MessageResult& result,
 }
 
 MessageResult& handleRemoveValue(ProcessMessageManager&, MessageResult& result,
-                                 const NativeString& arguments) {
+                                 NativeStringView arguments) {
     hostlog::log(hostlog::kInfo, u"Inside RemoveValue");
     const PrefsArguments args =
         readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldEncrypted | kFieldGlobal);
@@ -66,8 +67,9 @@ MessageResult& handleRemoveValue(ProcessMessageManager&, MessageResult& result,
     if (!manager)
         return refuse(result, u"RemoveValue", u"the extension is not initialized");
     if (args.appID.empty() || args.key.empty()) {
-        return refuse(result, u"RemoveValue",
-                      missingArgumentReason(arguments, args, kFieldAppId | kFieldKey));
+        return refuse(
+            result, u"RemoveValue",
+            missingArgumentReason(NativeString(arguments), args, kFieldAppId | kFieldKey));
     }
     const bool global = argumentFlag(args.global);
     if (!manager->hasOwner(global))

@@ -60,6 +60,27 @@ std::optional<char32_t> characterReference(NativeStringView text, size_t at) {
     return value;
 }
 
+// Whether document holds a NUL or an "&": without either, the only unnamable text it can
+// hold is an unpaired surrogate, which no document that parses holds.
+bool holdsNulOrAmpersand(NativeStringView document) {
+    const char16_t* units = document.data();
+    const size_t size = document.size();
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const uint64_t word = q7::utf::loadUnitWord(units + i);
+        const uint64_t amp = word ^ (q7::utf::kLaneOnes * u'&');
+        // A lane that is zero, in word or in amp (the two tests of anyLaneBelow(x, 1)).
+        if ((((word - q7::utf::kLaneOnes) & ~word) | ((amp - q7::utf::kLaneOnes) & ~amp)) &
+            q7::utf::kLaneHighBits)
+            return true;
+    }
+    for (; i < size; ++i) {
+        if (units[i] == 0 || units[i] == u'&')
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool holdsUnnamableText(NativeStringView document) {
@@ -84,10 +105,14 @@ bool holdsUnnamableText(NativeStringView document) {
     return false;
 }
 
-PrefsArguments readPrefsArguments(const NativeString& document, unsigned fields) {
+PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields) {
     PrefsArguments arguments;
+    // The full check only where a NUL or a reference can be: an unpaired surrogate alone
+    // already keeps the document from parsing.
+    if (holdsNulOrAmpersand(document) && holdsUnnamableText(document))
+        return arguments;
     XMLParser parser;
-    if (holdsUnnamableText(document) || !parser.initWithXMLString(document))
+    if (!parser.initWithXMLString(document.data(), document.size()))
         return arguments;
     // Each field as "//q7prefs/<name>" selects it, all of them in one walk.
     const char* names[kFieldCount];
@@ -105,7 +130,7 @@ PrefsArguments readPrefsArguments(const NativeString& document, unsigned fields)
     return arguments;
 }
 
-bool argumentFlag(const NativeString& text, bool whenEmpty) {
+bool argumentFlag(NativeStringView text, bool whenEmpty) {
     return text.empty() ? whenEmpty : text == u"true";
 }
 

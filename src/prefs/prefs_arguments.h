@@ -36,10 +36,10 @@ struct PrefsArguments {
 bool holdsUnnamableText(NativeStringView document);
 
 // Reads the fields named in the mask (PrefsField bits); the others stay empty.
-PrefsArguments readPrefsArguments(const NativeString& document, unsigned fields);
+PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields);
 
 // A boolean argument: true exactly for "true" (case-sensitive, untrimmed); an empty text
 // gives whenEmpty.
-bool argumentFlag(const NativeString& text, bool whenEmpty = false);
+bool argumentFlag(NativeStringView text, bool whenEmpty = false);
 
 }  // namespace q7::prefs

@@ -30,15 +30,15 @@ MessageResult& refuse(MessageResult& result, const char16_t* method, NativeStrin
 
 // The reason for a request with an empty required field, or without a manager.
 MessageResult& refuseArguments(MessageResult& result, const char16_t* method,
-                               const NativeString& document, const q7::prefs::PrefsArguments& args,
+                               NativeStringView document, const q7::prefs::PrefsArguments& args,
                                unsigned required, bool haveManager) {
     if (!haveManager)
         return refuse(result, method, u"the extension is not initialized");
-    return refuse(result, method, missingArgumentReason(document, args, required));
+    return refuse(result, method, missingArgumentReason(NativeString(document), args, required));
 }
 
 MessageResult& handleGetValue(ProcessMessageManager&, MessageResult& result,
-                              const NativeString& arguments) {
+                              NativeStringView arguments) {
     q7::hostlog::log(kTrace, u"Inside GetValue");
     using namespace q7::prefs;
     PrefsArguments args = readPrefsArguments(
@@ -57,7 +57,7 @@ MessageResult& handleGetValue(ProcessMessageManager&, MessageResult& result,
 }
 
 MessageResult& handleSetValue(ProcessMessageManager&, MessageResult& result,
-                              const NativeString& arguments) {
+                              NativeStringView arguments) {
     q7::hostlog::log(kInfo, u"Inside SetValue");
     using namespace q7::prefs;
     const PrefsArguments args =
@@ -88,7 +88,7 @@ MessageResult& handleSetValue(ProcessMessageManager&, MessageResult& result,
 }
 
 MessageResult& handleSave(ProcessMessageManager&, MessageResult& result,
-                          const NativeString& arguments) {
+                          NativeStringView arguments) {
     q7::hostlog::log(kInfo, u"Inside Save");
     using namespace q7::prefs;
     const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldGlobal);
@@ -101,7 +101,7 @@ MessageResult& handleSave(ProcessMessageManager&, MessageResult& result,
 }
 
 MessageResult& handleClearPrefCache(ProcessMessageManager&, MessageResult& result,
-                                    const NativeString& arguments) {
+                                    NativeStringView arguments) {
     q7::hostlog::log(kTrace, u"Inside ClearPrefCache");
     using namespace q7::prefs;
     // The encrypted argument plays no part in clearing, so it is not read.
@@ -117,7 +117,7 @@ MessageResult& handleClearPrefCache(ProcessMessageManager&, MessageResult& resul
 }
 
 MessageResult& handleSetPersonGuid(ProcessMessageManager&, MessageResult& result,
-                                   const NativeString& arguments) {
+                                   NativeStringView arguments) {
     q7::hostlog::log(kInfo, u"Inside SetPersonGuid");
     using namespace q7::prefs;
     const PrefsArguments args = readPrefsArguments(arguments, kFieldPguid);

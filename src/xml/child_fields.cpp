@@ -1,13 +1,27 @@
 #include "xml/child_fields.h"
 
-#include <cstring>
-
 namespace q7::xml {
 
 namespace {
 
+// Element names are short: compared in place, without a library call per name.
+bool sameName(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 bool named(const pugi::xml_node& node, const char* name) {
-    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+    return node.type() == pugi::node_element && sameName(node.name(), name);
+}
+
+// Whether the walk has to go below element, whose first child is child: only an element
+// can be a field or hold one, and a child that is no element has no children of its own,
+// so a lone such child (a field's text, the usual case) is passed over.
+bool worthDescending(const pugi::xml_node& child) {
+    return child && (child.type() == pugi::node_element || child.next_sibling());
 }
 
 }  // namespace
@@ -20,21 +34,22 @@ void findChildFields(const pugi::xml_node& root, const char* parent,
     pugi::xml_node up = root;
     bool underParent = named(root, parent);
     pugi::xml_node cur = root.first_child();
-    while (cur && missing > 0) {
+    while (missing > 0 && cur) {
         if (cur.type() == pugi::node_element) {
+            const char* name = cur.name();
             if (underParent) {
-                const char* name = cur.name();
                 for (size_t i = 0; i < names.size(); ++i) {
-                    if (!found[i] && name[0] == names[i][0] && std::strcmp(name, names[i]) == 0) {
+                    if (sameName(name, names[i]) && !found[i]) {
                         found[i] = cur;
                         --missing;
                         break;
                     }
                 }
             }
-            if (pugi::xml_node child = cur.first_child()) {
+            const pugi::xml_node child = cur.first_child();
+            if (worthDescending(child)) {
                 up = cur;
-                underParent = std::strcmp(cur.name(), parent) == 0;
+                underParent = sameName(name, parent);
                 cur = child;
                 continue;
             }

@@ -25,12 +25,12 @@ NativeString nameOf(ProcessMessageManager& p) {
 }
 
 MessageResult& echoHandler(ProcessMessageManager& p, MessageResult& result,
-                           const NativeString& arguments) {
-    result.setText(nameOf(p) + u"|" + arguments);
+                           NativeStringView arguments) {
+    result.setText(nameOf(p) + u"|" + NativeString(arguments));
     return result;
 }
 
-MessageResult& staticHandler(ProcessMessageManager&, MessageResult& result, const NativeString&) {
+MessageResult& staticHandler(ProcessMessageManager&, MessageResult& result, NativeStringView) {
     result.setStatic(kAnswerSuccess);
     return result;
 }
@@ -41,7 +41,7 @@ MessageResult& recordHandler(ProcessMessageManager& p, MessageResult& result,
     return result;
 }
 
-MessageResult& otherResultHandler(ProcessMessageManager&, MessageResult&, const NativeString&) {
+MessageResult& otherResultHandler(ProcessMessageManager&, MessageResult&, NativeStringView) {
     static MessageResult kept;
     kept.setText(u"kept elsewhere");
     return kept;
@@ -71,7 +71,7 @@ TEST_F(Routing, NullTargetGetsTheRoutingProcessor) {
     q7::entry::methodTable().add(u"Route.Null", &echoHandler);
     MessageResult result;
     const MessageRecord r = record(u"Route.Null", u"<a/>");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|<a/>");
     EXPECT_EQ(result.staticText, nullptr);
     EXPECT_TRUE(q7test::HostLogRecorder::snapshot().empty());
@@ -82,7 +82,7 @@ TEST_F(Routing, ObjectTargetGetsThatObject) {
     q7::entry::methodTable().add(u"Route.Object", &echoHandler, &target);
     MessageResult result;
     const MessageRecord r = record(u"Route.Object", u"x");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"target|x");
 }
 
@@ -91,10 +91,10 @@ TEST_F(Routing, StaticAnswersAndAnswersKeptElsewhereReachTheResult) {
     q7::entry::methodTable().add(u"Route.Elsewhere", &otherResultHandler);
     MessageResult result;
     MessageRecord r = record(u"Route.Static", u"");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.staticText, kAnswerSuccess);
     r = record(u"Route.Elsewhere", u"");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"kept elsewhere");
     EXPECT_EQ(result.staticText, nullptr);
 }
@@ -103,13 +103,13 @@ TEST_F(Routing, RecordTableGetsTheWholeRecord) {
     q7::entry::recordMethodTable().add(u"Route.Record", &recordHandler);
     MessageResult result;
     const MessageRecord r = record(u"Route.Record", u"<b/>");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|record|src|<b/>");
 
     NamedProcessor target(u"target");
     q7::entry::recordMethodTable().add(u"Route.RecordObject", &recordHandler, &target);
     const MessageRecord r2 = record(u"Route.RecordObject", u"");
-    EXPECT_TRUE(processor.processMessage(r2.methodName, r2.arguments, result, r2));
+    EXPECT_TRUE(processor.processMessage(MessageView(r2), result));
     EXPECT_EQ(result.text, u"target|record|src|");
 }
 
@@ -118,7 +118,7 @@ TEST_F(Routing, MethodTableWinsOverRecordTable) {
     q7::entry::recordMethodTable().add(u"Route.Both", &recordHandler);
     MessageResult result;
     const MessageRecord r = record(u"Route.Both", u"args");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|args");
 }
 
@@ -130,7 +130,7 @@ TEST_F(Routing, UnknownAndWrongCaseMethodsLogMethodNotFound) {
         MessageResult result;
         result.setText(u"untouched");
         const MessageRecord r = record(method, u"<a/>");
-        EXPECT_FALSE(processor.processMessage(r.methodName, r.arguments, result, r));
+        EXPECT_FALSE(processor.processMessage(MessageView(r), result));
         EXPECT_EQ(result.text, u"untouched");
 
         const auto lines = q7test::HostLogRecorder::snapshot();
@@ -152,7 +152,7 @@ TEST_F(Routing, UnknownMethodWithoutLogCallbackIsQuiet) {
     q7::hostlog::setCallback(nullptr);
     MessageResult result;
     const MessageRecord r = record(u"Route.Nothing", u"");
-    EXPECT_FALSE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_FALSE(processor.processMessage(MessageView(r), result));
     EXPECT_TRUE(q7test::HostLogRecorder::snapshot().empty());
 }
 
@@ -167,18 +167,18 @@ TEST_F(Routing, DispatchPrefersTheProcessorOfTheTargetInstance) {
     MessageRecord r = record(u"Route.Dispatch", u"a");
     r.targetInstanceId = u"inst7";
     MessageResult result;
-    EXPECT_TRUE(processor.dispatch(r, result));
+    EXPECT_TRUE(processor.dispatch(MessageView(r), result));
     EXPECT_EQ(result.text, u"instance-7|a");
 
     r.targetInstanceId = u"inst8";
-    EXPECT_TRUE(processor.dispatch(r, result));
+    EXPECT_TRUE(processor.dispatch(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|a");
 
     // The base finalize destroys the registered processors.
     EXPECT_EQ(processor.finalize(u"bye"), 0);
     EXPECT_TRUE(q7::entry::processorRegistry().empty());
     r.targetInstanceId = u"inst7";
-    EXPECT_TRUE(processor.dispatch(r, result));
+    EXPECT_TRUE(processor.dispatch(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|a");
 }
 
