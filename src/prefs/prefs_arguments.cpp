@@ -6,7 +6,8 @@
 
 #include "base/unit_words.h"
 #include "prefs/name_text.h"
-#include "xml/xml_parser.h"
+#include "xml/child_fields.h"
+#include "xml/text_document.h"
 
 namespace q7::prefs {
 namespace {
@@ -60,27 +61,6 @@ std::optional<char32_t> characterReference(NativeStringView text, size_t at) {
     return value;
 }
 
-// Whether document holds a NUL or an "&": without either, the only unnamable text it can
-// hold is an unpaired surrogate, which no document that parses holds.
-bool holdsNulOrAmpersand(NativeStringView document) {
-    const char16_t* units = document.data();
-    const size_t size = document.size();
-    size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-        const uint64_t word = q7::utf::loadUnitWord(units + i);
-        const uint64_t amp = word ^ (q7::utf::kLaneOnes * u'&');
-        // A lane that is zero, in word or in amp (the two tests of anyLaneBelow(x, 1)).
-        if ((((word - q7::utf::kLaneOnes) & ~word) | ((amp - q7::utf::kLaneOnes) & ~amp)) &
-            q7::utf::kLaneHighBits)
-            return true;
-    }
-    for (; i < size; ++i) {
-        if (units[i] == 0 || units[i] == u'&')
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool holdsUnnamableText(NativeStringView document) {
@@ -107,14 +87,16 @@ bool holdsUnnamableText(NativeStringView document) {
 
 PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields) {
     PrefsArguments arguments;
-    // The full check only where a NUL or a reference can be: an unpaired surrogate alone
-    // already keeps the document from parsing.
-    if (holdsNulOrAmpersand(document) && holdsUnnamableText(document))
+    q7::xml::TextDocument parsed;
+    if (!parsed.parse(document))
         return arguments;
-    XMLParser parser;
-    if (!parser.initWithXMLString(document.data(), document.size()))
+    // An unpaired surrogate keeps a document from parsing. A NUL can only be where the text
+    // is not all ASCII or ended early, a reference only where "&#" occurs: elsewhere the
+    // full check has nothing to find.
+    if ((parsed.characterReferences() || !parsed.wholeAsciiText()) && holdsUnnamableText(document))
         return arguments;
-    // Each field as "//q7prefs/<name>" selects it, all of them in one walk.
+    // Each field as "//q7prefs/<name>" selects it, all of them in one walk. The document
+    // element is the only element of the document, so the walk starts there.
     const char* names[kFieldCount];
     NativeString* outs[kFieldCount];
     size_t wanted = 0;
@@ -125,8 +107,9 @@ PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields) {
         outs[wanted] = &(arguments.*f.member);
         ++wanted;
     }
-    parser.childFieldTexts("q7prefs", std::span<const char* const>(names, wanted),
-                           std::span<NativeString* const>(outs, wanted));
+    q7::xml::readChildFieldTexts(parsed.documentElement(), "q7prefs",
+                                 std::span<const char* const>(names, wanted),
+                                 std::span<NativeString* const>(outs, wanted));
     return arguments;
 }
 

@@ -1,5 +1,12 @@
 #include "xml/child_fields.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "xml/node_text.h"
+#include "xml/short_text.h"
+
 namespace q7::xml {
 
 namespace {
@@ -15,6 +22,25 @@ bool sameName(const char* a, const char* b) {
 
 bool named(const pugi::xml_node& node, const char* name) {
     return node.type() == pugi::node_element && sameName(node.name(), name);
+}
+
+// A node handle's object, read without a library call: every accessor of a handle is one.
+class Handle : public pugi::xml_node {
+  public:
+    explicit Handle(const pugi::xml_node& node) : pugi::xml_node(node) {}
+    const pugi::xml_node_struct* object() const { return _root; }
+};
+
+bool isNull(const pugi::xml_node& node) {
+    return Handle(node).object() == nullptr;
+}
+
+bool same(const pugi::xml_node& a, const pugi::xml_node& b) {
+    return Handle(a).object() == Handle(b).object();
+}
+
+bool isText(pugi::xml_node_type type) {
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
 // Whether the walk has to go below element, whose first child is child: only an element
@@ -39,7 +65,7 @@ void findChildFields(const pugi::xml_node& root, const char* parent,
             const char* name = cur.name();
             if (underParent) {
                 for (size_t i = 0; i < names.size(); ++i) {
-                    if (sameName(name, names[i]) && !found[i]) {
+                    if (name[0] == names[i][0] && sameName(name, names[i]) && !found[i]) {
                         found[i] = cur;
                         --missing;
                         break;
@@ -56,6 +82,59 @@ void findChildFields(const pugi::xml_node& root, const char* parent,
         }
         pugi::xml_node next = cur.next_sibling();
         while (!next && up != root) {
+            cur = up;
+            up = cur.parent();
+            underParent = named(up, parent);
+            next = cur.next_sibling();
+        }
+        cur = next;
+    }
+}
+
+void readChildFieldTexts(const pugi::xml_node& top, const char* parent,
+                         std::span<const char* const> names, std::span<NativeString* const> out) {
+    const size_t count = std::min({names.size(), out.size(), kMostChildFields});
+    size_t missing = count;
+    uint64_t read = 0;  // bit i: names[i] was found
+    std::string scratch;
+    // The walk of findChildFields; each element's first child is looked at once, to read a
+    // field's text and to know whether anything below it needs a visit.
+    pugi::xml_node up = top;
+    bool underParent = named(top, parent);
+    pugi::xml_node cur = top.first_child();
+    while (missing > 0 && !isNull(cur)) {
+        if (cur.type() == pugi::node_element) {
+            const char* name = cur.name();
+            const pugi::xml_node child = cur.first_child();
+            const pugi::xml_node_type childType = child.type();  // node_null without one
+            // Only an element can be a field or hold one; a child that is no element has no
+            // children, so a lone one needs no visit.
+            const bool lone = childType != pugi::node_element && childType != pugi::node_null &&
+                              isNull(child.next_sibling());
+            if (underParent) {
+                for (size_t i = 0; i < count; ++i) {
+                    if ((read >> i & 1) != 0 || name[0] != names[i][0] || !sameName(name, names[i]))
+                        continue;
+                    read |= uint64_t{1} << i;
+                    --missing;
+                    if (childType == pugi::node_null || (lone && !isText(childType)))
+                        out[i]->clear();
+                    else if (lone)
+                        assignNative(child.value(), *out[i]);
+                    else
+                        assignNative(stringValue(cur, scratch), *out[i]);
+                    break;
+                }
+            }
+            if (childType != pugi::node_null && !lone) {
+                up = cur;
+                underParent = sameName(name, parent);
+                cur = child;
+                continue;
+            }
+        }
+        pugi::xml_node next = cur.next_sibling();
+        while (isNull(next) && !same(up, top)) {
             cur = up;
             up = cur.parent();
             underParent = named(up, parent);

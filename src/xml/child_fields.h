@@ -4,9 +4,12 @@
 // written (prefixes included), as the query's name tests do.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include <pugixml.hpp>
+
+#include "base/native_string.h"
 
 namespace q7::xml {
 
@@ -14,5 +17,14 @@ namespace q7::xml {
 // Iterative, so a deeply nested document cannot exhaust the stack.
 void findChildFields(const pugi::xml_node& root, const char* parent,
                      std::span<const char* const> names, std::span<pugi::xml_node> found);
+
+// The same fields within the subtree of top (top may be a parent; it is never a field),
+// read as their string values (node_text.h) in the same walk: *out[i] becomes the text of
+// the field named names[i] and is left as it was when there is none. A field whose only
+// child is its text, the usual case, is read without a second look at it. At most
+// kMostChildFields names are read.
+inline constexpr size_t kMostChildFields = 64;
+void readChildFieldTexts(const pugi::xml_node& top, const char* parent,
+                         std::span<const char* const> names, std::span<NativeString* const> out);
 
 }  // namespace q7::xml

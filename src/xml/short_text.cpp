@@ -30,4 +30,22 @@ void assignNative(std::string_view utf8, NativeString& out) {
     for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(utf8[i]);
 }
 
+void assignNative(const char* utf8, NativeString& out) {
+    // A short ASCII text, the usual value, is widened and measured in one pass.
+    constexpr size_t kShort = 32;
+    char16_t units[kShort];
+    size_t n = 0;
+    for (; n < kShort; ++n) {
+        const unsigned char byte = static_cast<unsigned char>(utf8[n]);
+        if (byte - 1u >= 0x7Fu)
+            break;
+        units[n] = byte;
+    }
+    if (n < kShort && utf8[n] == 0) {
+        out.assign(units, n);
+        return;
+    }
+    assignNative(std::string_view(utf8), out);
+}
+
 }  // namespace q7::xml

@@ -1,0 +1,67 @@
+#include "xml/text_document.h"
+
+#include "base/unit_words.h"
+#include "xml/xml_chars.h"
+
+namespace q7::xml {
+namespace {
+
+// XMLParser's options: a value made only of blanks is still a value.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+// The library reads several top-level elements as one tree; a well-formed document has one.
+bool hasOneDocumentElement(const pugi::xml_document& document) {
+    int elements = 0;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element && ++elements > 1)
+            return false;
+    }
+    return elements == 1;
+}
+
+bool allAscii(const std::string& bytes) {
+    size_t i = 0;
+    uint64_t high = 0;
+    for (; i + 8 <= bytes.size(); i += 8)
+        high |= q7::utf::bytesNotAscii(q7::utf::loadByteWord(bytes.data() + i));
+    for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]) & 0x80u;
+    return high == 0;
+}
+
+}  // namespace
+
+bool TextDocument::parse(NativeStringView text) {
+    if (parsed_ || text.data() == nullptr)
+        return false;
+    try {
+        const DocumentScan scan = scanAndConvertText(text, utf8_);
+        if (!scan.fit)
+            return false;
+        characterReferences_ = scan.characterReferences;
+        wholeAscii_ = utf8_.size() == text.size() && allAscii(utf8_);
+        if (scan.characterReferences && hasUnfitReference(utf8_))
+            return false;
+        if (!document_.load_buffer_inplace(utf8_.data(), utf8_.size(), kParseOptions,
+                                           pugi::encoding_utf8) ||
+            !hasOneDocumentElement(document_)) {
+            document_.reset();
+            return false;
+        }
+        if (scan.characterReferences && !treeIsXmlText(document_)) {
+            document_.reset();
+            return false;
+        }
+    } catch (...) {
+        // Out of memory in the conversion: refused, as the parser refuses it.
+        document_.reset();
+        return false;
+    }
+    parsed_ = true;
+    return true;
+}
+
+pugi::xml_node TextDocument::documentElement() const {
+    return parsed_ ? document_.document_element() : pugi::xml_node();
+}
+
+}  // namespace q7::xml
