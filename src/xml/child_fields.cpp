@@ -96,6 +96,7 @@ void readChildFieldTexts(const pugi::xml_node& top, const char* parent,
     const size_t count = std::min({names.size(), out.size(), kMostChildFields});
     size_t missing = count;
     uint64_t read = 0;  // bit i: names[i] was found
+    size_t from = 0;    // where the search for a name starts
     std::string scratch;
     // The walk of findChildFields; each element's first child is looked at once, to read a
     // field's text and to know whether anything below it needs a visit.
@@ -112,11 +113,14 @@ void readChildFieldTexts(const pugi::xml_node& top, const char* parent,
             const bool lone = childType != pugi::node_element && childType != pugi::node_null &&
                               isNull(child.next_sibling());
             if (underParent) {
-                for (size_t i = 0; i < count; ++i) {
+                // Fields tend to come in the order asked for: the search starts after the
+                // last one found, so its first comparison usually matches.
+                for (size_t k = 0, i = from; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
                     if ((read >> i & 1) != 0 || name[0] != names[i][0] || !sameName(name, names[i]))
                         continue;
                     read |= uint64_t{1} << i;
                     --missing;
+                    from = i + 1 == count ? 0 : i + 1;
                     if (childType == pugi::node_null || (lone && !isText(childType)))
                         out[i]->clear();
                     else if (lone)

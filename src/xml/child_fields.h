@@ -22,7 +22,7 @@ void findChildFields(const pugi::xml_node& root, const char* parent,
 // read as their string values (node_text.h) in the same walk: *out[i] becomes the text of
 // the field named names[i] and is left as it was when there is none. A field whose only
 // child is its text, the usual case, is read without a second look at it. At most
-// kMostChildFields names are read.
+// kMostChildFields names are read; the names are distinct.
 inline constexpr size_t kMostChildFields = 64;
 void readChildFieldTexts(const pugi::xml_node& top, const char* parent,
                          std::span<const char* const> names, std::span<NativeString* const> out);

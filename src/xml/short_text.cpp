@@ -31,21 +31,16 @@ void assignNative(std::string_view utf8, NativeString& out) {
 }
 
 void assignNative(const char* utf8, NativeString& out) {
-    // A short ASCII text, the usual value, is widened and measured in one pass.
-    constexpr size_t kShort = 32;
-    char16_t units[kShort];
+    // The ASCII prefix before the NUL: bytes 1 to 0x7F, one comparison each.
     size_t n = 0;
-    for (; n < kShort; ++n) {
-        const unsigned char byte = static_cast<unsigned char>(utf8[n]);
-        if (byte - 1u >= 0x7Fu)
-            break;
-        units[n] = byte;
-    }
-    if (n < kShort && utf8[n] == 0) {
-        out.assign(units, n);
+    while (static_cast<unsigned char>(utf8[n]) - 1u < 0x7Fu) ++n;
+    if (utf8[n] != 0) {
+        assignNative(std::string_view(utf8), out);
         return;
     }
-    assignNative(std::string_view(utf8), out);
+    out.resize(n);  // leaves out as it was if it throws
+    char16_t* units = out.data();
+    for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(utf8[i]);
 }
 
 }  // namespace q7::xml
