@@ -43,18 +43,16 @@ void fillIfEmpty(NativeString& field, const NativeString& value) {
         field = value;
 }
 
-// Runs an entry's handler on a fresh result and moves the answer into result.
+// Runs an entry's handler on result, emptied first so the handler starts as on a fresh one,
+// and takes the answer over when the handler answered with another result.
 template <typename Entry, typename Input>
 void runEntry(const Entry& entry, ProcessMessageManager& processor, const Input& input,
               MessageResult& result) {
     ProcessMessageManager& self = entry.target ? *entry.target : processor;
-    MessageResult fresh;
-    MessageResult& answer = entry.handler(self, fresh, input);
-    if (&answer == &fresh) {
-        result = std::move(fresh);
-    } else {
+    result.setStatic(nullptr);
+    MessageResult& answer = entry.handler(self, result, input);
+    if (&answer != &result)
         result = answer;
-    }
 }
 
 }  // namespace

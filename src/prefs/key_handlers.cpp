@@ -37,17 +37,17 @@ MessageResult& handleListKeys(ProcessMessageManager&, MessageResult& result,
                               NativeStringView arguments) {
     hostlog::log(hostlog::kTrace, u"Inside ListKeys");
     const PrefsArguments args =
-        readPrefsArguments(arguments, kFieldAppId | kFieldEncrypted | kFieldGlobal);
+        readPrefsArguments(arguments, kFieldAppId, kFieldEncrypted | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (!manager)
         return refuse(result, u"ListKeys", u"the extension is not initialized");
     if (args.appID.empty())
         return refuse(result, u"ListKeys",
                       missingArgumentReason(NativeString(arguments), args, kFieldAppId));
-    const bool global = argumentFlag(args.global);
+    const bool global = args.flag(kFieldGlobal);
     if (!manager->hasOwner(global))
         return refuse(result, u"ListKeys", kNoPerson);
-    const bool encrypted = argumentFlag(args.encrypted);
+    const bool encrypted = args.flag(kFieldEncrypted);
     std::vector<NativeString> keys;
     if (manager->listKeys(args.appID, encrypted, global, keys) != 1) {
         return refuse(result, u"ListKeys",
@@ -62,7 +62,7 @@ MessageResult& handleRemoveValue(ProcessMessageManager&, MessageResult& result,
                                  NativeStringView arguments) {
     hostlog::log(hostlog::kInfo, u"Inside RemoveValue");
     const PrefsArguments args =
-        readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldEncrypted | kFieldGlobal);
+        readPrefsArguments(arguments, kFieldAppId | kFieldKey, kFieldEncrypted | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (!manager)
         return refuse(result, u"RemoveValue", u"the extension is not initialized");
@@ -71,10 +71,10 @@ MessageResult& handleRemoveValue(ProcessMessageManager&, MessageResult& result,
             result, u"RemoveValue",
             missingArgumentReason(NativeString(arguments), args, kFieldAppId | kFieldKey));
     }
-    const bool global = argumentFlag(args.global);
+    const bool global = args.flag(kFieldGlobal);
     if (!manager->hasOwner(global))
         return refuse(result, u"RemoveValue", NativeString(kNoPerson) + u"; nothing was removed");
-    const bool encrypted = argumentFlag(args.encrypted);
+    const bool encrypted = args.flag(kFieldEncrypted);
     if (manager->removeValue(args.appID, args.key, encrypted, global) != 1) {
         return refuse(result, u"RemoveValue",
                       encrypted ? u"the secure store did not remove the value"

@@ -7,6 +7,7 @@
 #include "base/unit_words.h"
 #include "prefs/name_text.h"
 #include "xml/child_fields.h"
+#include "xml/short_text.h"
 #include "xml/text_document.h"
 
 namespace q7::prefs {
@@ -85,7 +86,16 @@ bool holdsUnnamableText(NativeStringView document) {
     return false;
 }
 
-PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields) {
+namespace {
+
+// argumentFlag of a field's UTF-8 text.
+bool isTrue(const char* text) {
+    return text[0] == 't' && text[1] == 'r' && text[2] == 'u' && text[3] == 'e' && text[4] == 0;
+}
+
+}  // namespace
+
+PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields, unsigned flags) {
     PrefsArguments arguments;
     q7::xml::TextDocument parsed;
     if (!parsed.parse(document))
@@ -98,18 +108,32 @@ PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields) {
     // Each field as "//q7prefs/<name>" selects it, all of them in one walk. The document
     // element is the only element of the document, so the walk starts there.
     const char* names[kFieldCount];
-    NativeString* outs[kFieldCount];
+    const Field* asked[kFieldCount];
+    q7::xml::FieldText texts[kFieldCount];
     size_t wanted = 0;
     for (const Field& f : kFields) {
-        if ((fields & f.field) == 0)
+        if (((fields | flags) & f.field) == 0)
             continue;
         names[wanted] = f.name;
-        outs[wanted] = &(arguments.*f.member);
+        asked[wanted] = &f;
         ++wanted;
     }
-    q7::xml::readChildFieldTexts(parsed.documentElement(), "q7prefs",
-                                 std::span<const char* const>(names, wanted),
-                                 std::span<NativeString* const>(outs, wanted));
+    q7::xml::readChildFields(parsed.documentElement(), "q7prefs",
+                             std::span<const char* const>(names, wanted),
+                             std::span<q7::xml::FieldText>(texts, wanted));
+    for (size_t i = 0; i < wanted; ++i) {
+        const char* text = texts[i].text;
+        if (!text)
+            continue;
+        const Field& f = *asked[i];
+        if ((fields & f.field) != 0)
+            q7::xml::assignNative(text, arguments.*f.member);
+        if ((flags & f.field) != 0 && text[0] != 0) {
+            arguments.emptyFlags &= ~f.field;
+            if (isTrue(text))
+                arguments.trueFlags |= f.field;
+        }
+    }
     return arguments;
 }
 

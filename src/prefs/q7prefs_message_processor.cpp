@@ -12,7 +12,6 @@ namespace {
 
 using q7::hostlog::kInfo;
 using q7::hostlog::kTrace;
-using q7::prefs::argumentFlag;
 using q7::prefs::logRequestFailure;
 using q7::prefs::missingArgumentReason;
 using q7::prefs::readPrefsArguments;
@@ -41,15 +40,15 @@ MessageResult& handleGetValue(ProcessMessageManager&, MessageResult& result,
                               NativeStringView arguments) {
     q7::hostlog::log(kTrace, u"Inside GetValue");
     using namespace q7::prefs;
-    PrefsArguments args = readPrefsArguments(
-        arguments, kFieldAppId | kFieldKey | kFieldDefault | kFieldEncrypted | kFieldGlobal);
+    PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldDefault,
+                                             kFieldEncrypted | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (args.appID.empty() || args.key.empty() || !manager)
         return refuseArguments(result, u"GetValue", arguments, args, kFieldAppId | kFieldKey,
                                manager != nullptr);
     NativeString value;
     if (manager->copyValue(args.appID, args.key, args.defaultValue, value,
-                           argumentFlag(args.encrypted), argumentFlag(args.global)) != 1) {
+                           args.flag(kFieldEncrypted), args.flag(kFieldGlobal)) != 1) {
         return refuse(result, u"GetValue", u"the value could not be read");
     }
     result.setText(std::move(value));
@@ -60,18 +59,17 @@ MessageResult& handleSetValue(ProcessMessageManager&, MessageResult& result,
                               NativeStringView arguments) {
     q7::hostlog::log(kInfo, u"Inside SetValue");
     using namespace q7::prefs;
-    const PrefsArguments args =
-        readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldValue | kFieldEncrypted |
-                                          kFieldPersist | kFieldGlobal);
+    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldValue,
+                                                   kFieldEncrypted | kFieldPersist | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     // An empty value cannot be stored.
     if (args.appID.empty() || args.key.empty() || args.value.empty() || !manager)
         return refuseArguments(result, u"SetValue", arguments, args,
                                kFieldAppId | kFieldKey | kFieldValue, manager != nullptr);
-    const bool encrypted = argumentFlag(args.encrypted, false);
+    const bool encrypted = args.flag(kFieldEncrypted, false);
     // A queued request (0) answers Failure although it is applied once the person is known.
     switch (manager->setValue(args.appID, args.key, args.value, encrypted,
-                              argumentFlag(args.persist, true), argumentFlag(args.global))) {
+                              args.flag(kFieldPersist, true), args.flag(kFieldGlobal))) {
         case 1:
             return answerStatic(result, kAnswerSuccess);
         case 0:
@@ -91,11 +89,11 @@ MessageResult& handleSave(ProcessMessageManager&, MessageResult& result,
                           NativeStringView arguments) {
     q7::hostlog::log(kInfo, u"Inside Save");
     using namespace q7::prefs;
-    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldGlobal);
+    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId, kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (args.appID.empty() || !manager)
         return refuseArguments(result, u"Save", arguments, args, kFieldAppId, manager != nullptr);
-    if (manager->save(args.appID, argumentFlag(args.global)) != 1)
+    if (manager->save(args.appID, args.flag(kFieldGlobal)) != 1)
         return refuse(result, u"Save", u"not every value reached its file or the secure store");
     return answerStatic(result, kAnswerSuccess);
 }
@@ -105,12 +103,12 @@ MessageResult& handleClearPrefCache(ProcessMessageManager&, MessageResult& resul
     q7::hostlog::log(kTrace, u"Inside ClearPrefCache");
     using namespace q7::prefs;
     // The encrypted argument plays no part in clearing, so it is not read.
-    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldGlobal);
+    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId, kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (args.appID.empty() || !manager)
         return refuseArguments(result, u"ClearPrefCache", arguments, args, kFieldAppId,
                                manager != nullptr);
-    if (manager->clearPrefCache(args.appID, argumentFlag(args.global)) != 1)
+    if (manager->clearPrefCache(args.appID, args.flag(kFieldGlobal)) != 1)
         return refuse(result, u"ClearPrefCache", u"the cache could not be cleared");
     result.setText(NativeString());
     return result;

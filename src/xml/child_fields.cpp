@@ -5,7 +5,6 @@
 #include <string>
 
 #include "xml/node_text.h"
-#include "xml/short_text.h"
 
 namespace q7::xml {
 
@@ -91,8 +90,8 @@ void findChildFields(const pugi::xml_node& root, const char* parent,
     }
 }
 
-void readChildFieldTexts(const pugi::xml_node& top, const char* parent,
-                         std::span<const char* const> names, std::span<NativeString* const> out) {
+void readChildFields(const pugi::xml_node& top, const char* parent,
+                     std::span<const char* const> names, std::span<FieldText> out) {
     const size_t count = std::min({names.size(), out.size(), kMostChildFields});
     size_t missing = count;
     uint64_t read = 0;  // bit i: names[i] was found
@@ -121,12 +120,14 @@ void readChildFieldTexts(const pugi::xml_node& top, const char* parent,
                     read |= uint64_t{1} << i;
                     --missing;
                     from = i + 1 == count ? 0 : i + 1;
-                    if (childType == pugi::node_null || (lone && !isText(childType)))
-                        out[i]->clear();
-                    else if (lone)
-                        assignNative(child.value(), *out[i]);
-                    else
-                        assignNative(stringValue(cur, scratch), *out[i]);
+                    if (childType == pugi::node_null || (lone && !isText(childType))) {
+                        out[i].text = "";
+                    } else if (lone) {
+                        out[i].text = child.value();
+                    } else {
+                        out[i].own = stringValue(cur, scratch);
+                        out[i].text = out[i].own.c_str();
+                    }
                     break;
                 }
             }

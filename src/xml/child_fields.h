@@ -6,10 +6,9 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 #include <pugixml.hpp>
-
-#include "base/native_string.h"
 
 namespace q7::xml {
 
@@ -18,13 +17,20 @@ namespace q7::xml {
 void findChildFields(const pugi::xml_node& root, const char* parent,
                      std::span<const char* const> names, std::span<pugi::xml_node> found);
 
+// A field's text as readChildFields gives it: null when there is no such field, else the
+// NUL-terminated string value (node_text.h), pointing into the document or, for a field of
+// several pieces, into own. Valid while the document and this object stay where they are.
+struct FieldText {
+    const char* text = nullptr;
+    std::string own;
+};
+
 // The same fields within the subtree of top (top may be a parent; it is never a field),
-// read as their string values (node_text.h) in the same walk: *out[i] becomes the text of
-// the field named names[i] and is left as it was when there is none. A field whose only
-// child is its text, the usual case, is read without a second look at it. At most
+// their texts read in the same walk: out[i] for names[i]. A field whose only child is its
+// text, the usual case, is read without a second look at it and without a copy. At most
 // kMostChildFields names are read; the names are distinct.
 inline constexpr size_t kMostChildFields = 64;
-void readChildFieldTexts(const pugi::xml_node& top, const char* parent,
-                         std::span<const char* const> names, std::span<NativeString* const> out);
+void readChildFields(const pugi::xml_node& top, const char* parent,
+                     std::span<const char* const> names, std::span<FieldText> out);
 
 }  // namespace q7::xml

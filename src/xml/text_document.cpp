@@ -10,13 +10,17 @@ namespace {
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
 // The library reads several top-level elements as one tree; a well-formed document has one.
-bool hasOneDocumentElement(const pugi::xml_document& document) {
-    int elements = 0;
+// That one, or null.
+pugi::xml_node onlyDocumentElement(const pugi::xml_document& document) {
+    pugi::xml_node element;
     for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_element && ++elements > 1)
-            return false;
+        if (node.type() != pugi::node_element)
+            continue;
+        if (element)
+            return pugi::xml_node();
+        element = node;
     }
-    return elements == 1;
+    return element;
 }
 
 bool allAscii(const std::string& bytes) {
@@ -43,16 +47,18 @@ bool TextDocument::parse(NativeStringView text) {
             return false;
         if (!document_.load_buffer_inplace(utf8_.data(), utf8_.size(), kParseOptions,
                                            pugi::encoding_utf8) ||
-            !hasOneDocumentElement(document_)) {
+            !(root_ = onlyDocumentElement(document_))) {
             document_.reset();
             return false;
         }
         if (scan.characterReferences && !treeIsXmlText(document_)) {
+            root_ = pugi::xml_node();
             document_.reset();
             return false;
         }
     } catch (...) {
         // Out of memory in the conversion: refused, as the parser refuses it.
+        root_ = pugi::xml_node();
         document_.reset();
         return false;
     }
@@ -61,7 +67,7 @@ bool TextDocument::parse(NativeStringView text) {
 }
 
 pugi::xml_node TextDocument::documentElement() const {
-    return parsed_ ? document_.document_element() : pugi::xml_node();
+    return root_;
 }
 
 }  // namespace q7::xml

@@ -36,6 +36,7 @@ class TextDocument {
   private:
     std::string utf8_;  // the tree's strings point into it
     pugi::xml_document document_;
+    pugi::xml_node root_;
     bool parsed_ = false;
     bool characterReferences_ = false;
     bool wholeAscii_ = false;
