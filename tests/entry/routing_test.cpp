@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "entry/message_view.h"
 #include "entry/method_tables.h"
 #include "entry/process_message_manager.h"
 #include "entry/processor_registry.h"
@@ -202,6 +203,73 @@ TEST(HandlerTable, OrdinalOrderAndInsertionReplaces) {
     EXPECT_EQ(table.find(u"Get")->target, nullptr);
     EXPECT_EQ(table.find(u"GetV"), nullptr);
     EXPECT_EQ(table.find(u"getvalue"), nullptr);
+}
+
+TEST(HandlerTable, NamesOfEveryLengthAreFoundAndOnlyThey) {
+    // Names whose lengths share a place in the lookup index (1, 33 and 65 units), names of
+    // one length that differ in their last unit, and a replaced entry.
+    MethodTable table;
+    const NativeString names[] = {
+        u"a",       NativeString(33, u'a'), NativeString(65, u'a'), u"SetValue", u"GetValue",
+        u"ListKeys"};
+    for (const NativeString& name : names) table.add(name, &echoHandler);
+    table.add(u"GetValue", &staticHandler);
+    for (const NativeString& name : names) {
+        ASSERT_NE(table.find(name), nullptr) << name.size();
+        EXPECT_EQ(table.find(name)->handler, name == u"GetValue" ? &staticHandler : &echoHandler);
+    }
+    EXPECT_EQ(table.entries().size(), std::size(names));
+    for (const NativeString& absent :
+         {NativeString(u"b"), NativeString(33, u'b'), NativeString(32, u'a'),
+          NativeString(u"GetValuf"), NativeString(u"ListKey"), NativeString()}) {
+        EXPECT_EQ(table.find(absent), nullptr) << absent.size();
+    }
+}
+
+TEST(MessageViewTest, RecordIsCopiedOnceFromTheHostAndNeverFromARecord) {
+    HostMessage m{};
+    m.version = 2;
+    m.targetKind = u"Core";
+    m.targetAppletId = m.targetAppletVersion = u"";
+    m.targetInstanceId = u"instance";
+    m.sourceAppletId = u"source";
+    m.sourceAppletVersion = m.sourceInstanceId = u"";
+    m.methodName = u"Method";
+    m.arguments = u"<q7prefs/>";
+    m.extraText = u"extra";
+    const MessageView host(m);
+    EXPECT_EQ(host.methodName(), u"Method");
+    EXPECT_EQ(host.arguments(), u"<q7prefs/>");
+    EXPECT_EQ(host.targetInstanceId(), u"instance");
+    // The views read the host's texts in place.
+    EXPECT_EQ(host.arguments().data(), reinterpret_cast<const char16_t*>(m.arguments));
+    const MessageRecord& copy = host.record();
+    EXPECT_EQ(&host.record(), &copy);
+    EXPECT_EQ(copy.sourceAppletId, u"source");
+    EXPECT_EQ(copy.extraText, u"extra");
+    EXPECT_EQ(copy.arguments, u"<q7prefs/>");
+
+    MessageRecord own;
+    own.methodName = u"Own";
+    own.arguments = u"args";
+    const MessageView view(own);
+    EXPECT_EQ(&view.record(), &own);
+    EXPECT_EQ(view.methodName(), u"Own");
+    EXPECT_EQ(view.arguments().data(), own.arguments.data());
+}
+
+TEST(MessageViewTest, TextsOfEveryLengthAreMeasuredToTheirEnd) {
+    for (size_t length = 0; length < 12; ++length) {
+        const NativeString text(length, u'x');
+        HostMessage m{};
+        m.targetKind = m.targetAppletId = m.targetAppletVersion = m.targetInstanceId = u"";
+        m.sourceAppletId = m.sourceAppletVersion = m.sourceInstanceId = u"";
+        m.methodName = text.c_str();
+        m.arguments = text.c_str();
+        const MessageView view(m);
+        EXPECT_EQ(view.arguments().size(), length);
+        EXPECT_EQ(view.methodName(), text);
+    }
 }
 
 }  // namespace

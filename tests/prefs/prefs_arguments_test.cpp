@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "prefs/prefs_arguments.h"
 #include "support/test_env.h"
@@ -40,14 +41,14 @@ std::u16string nested(const std::u16string& inner, int depth) {
     return text;
 }
 
-TEST(PrefsArguments, FieldsOfOrdinaryAndOddDocuments) {
-    q7test::ThrowawayHome home;
-    struct Case {
-        std::string name;
-        std::u16string document;
-        Fields want;
-    };
-    const Case cases[] = {
+struct Case {
+    std::string name;
+    std::u16string document;
+    Fields want;
+};
+
+std::vector<Case> oddDocuments() {
+    return {
         {"every field",
          u"<q7prefs><appID>A</appID><key>k</key><value>v</value><default>d</default>"
          u"<encrypted>true</encrypted><global>false</global><persist>no</persist>"
@@ -189,9 +190,43 @@ TEST(PrefsArguments, FieldsOfOrdinaryAndOddDocuments) {
          u"<q7prefs><appID>" + std::u16string(100, u'a') + u"</appID></q7prefs>",
          {std::u16string(100, u'a')}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(PrefsArguments, FieldsOfOrdinaryAndOddDocuments) {
+    q7test::ThrowawayHome home;
+    for (const Case& c : oddDocuments()) {
         expectFields(fieldsOf(q7::prefs::readPrefsArguments(c.document, kAllFields)), c.want,
                      c.name);
+    }
+}
+
+// A field asked for as a flag reads as argumentFlag reads its text, with its text left empty.
+TEST(PrefsArguments, FlagsReadAsTheirTexts) {
+    q7test::ThrowawayHome home;
+    using namespace q7::prefs;
+    std::vector<Case> cases = oddDocuments();
+    for (const char16_t* text :
+         {u"true", u"false", u"", u"TRUE", u" true", u"true ", u"tru", u"truex", u"t", u"1"}) {
+        cases.push_back({"flag text",
+                         u"<q7prefs><encrypted>" + std::u16string(text) + u"</encrypted><persist>" +
+                             std::u16string(text) + u"</persist><appID>A</appID></q7prefs>",
+                         {}});
+    }
+    constexpr unsigned kFlags = kFieldEncrypted | kFieldGlobal | kFieldPersist;
+    for (const Case& c : cases) {
+        const PrefsArguments text = readPrefsArguments(c.document, kAllFields);
+        const PrefsArguments flags = readPrefsArguments(c.document, kFieldAppId, kFlags);
+        EXPECT_EQ(flags.appID, text.appID) << c.name;
+        EXPECT_TRUE(flags.encrypted.empty() && flags.global.empty() && flags.persist.empty());
+        for (const bool whenEmpty : {false, true}) {
+            EXPECT_EQ(flags.flag(kFieldEncrypted, whenEmpty),
+                      argumentFlag(text.encrypted, whenEmpty))
+                << c.name;
+            EXPECT_EQ(flags.flag(kFieldGlobal, whenEmpty), argumentFlag(text.global, whenEmpty))
+                << c.name;
+            EXPECT_EQ(flags.flag(kFieldPersist, whenEmpty), argumentFlag(text.persist, whenEmpty))
+                << c.name;
+        }
     }
 }
 
