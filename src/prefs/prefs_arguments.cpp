@@ -107,33 +107,35 @@ PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields, un
         return arguments;
     // Each field as "//q7prefs/<name>" selects it, all of them in one walk. The document
     // element is the only element of the document, so the walk starts there.
+    struct Reading {
+        PrefsArguments& arguments;
+        unsigned fields;
+        unsigned flags;
+        const Field* asked[kFieldCount];
+    } reading{arguments, fields, flags, {}};
     const char* names[kFieldCount];
-    const Field* asked[kFieldCount];
-    q7::xml::FieldText texts[kFieldCount];
     size_t wanted = 0;
     for (const Field& f : kFields) {
         if (((fields | flags) & f.field) == 0)
             continue;
         names[wanted] = f.name;
-        asked[wanted] = &f;
+        reading.asked[wanted] = &f;
         ++wanted;
     }
-    q7::xml::readChildFields(parsed.documentElement(), "q7prefs",
-                             std::span<const char* const>(names, wanted),
-                             std::span<q7::xml::FieldText>(texts, wanted));
-    for (size_t i = 0; i < wanted; ++i) {
-        const char* text = texts[i].text;
-        if (!text)
-            continue;
-        const Field& f = *asked[i];
-        if ((fields & f.field) != 0)
-            q7::xml::assignNative(text, arguments.*f.member);
-        if ((flags & f.field) != 0 && text[0] != 0) {
-            arguments.emptyFlags &= ~f.field;
-            if (isTrue(text))
-                arguments.trueFlags |= f.field;
-        }
-    }
+    q7::xml::readChildFields(
+        parsed.documentElement(), "q7prefs", std::span<const char* const>(names, wanted),
+        [](void* context, size_t index, const char* text) {
+            Reading& r = *static_cast<Reading*>(context);
+            const Field& f = *r.asked[index];
+            if ((r.fields & f.field) != 0)
+                q7::xml::assignNative(text, r.arguments.*f.member);
+            if ((r.flags & f.field) != 0 && text[0] != 0) {
+                r.arguments.emptyFlags &= ~f.field;
+                if (isTrue(text))
+                    r.arguments.trueFlags |= f.field;
+            }
+        },
+        &reading);
     return arguments;
 }
 

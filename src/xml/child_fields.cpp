@@ -91,11 +91,11 @@ void findChildFields(const pugi::xml_node& root, const char* parent,
 }
 
 void readChildFields(const pugi::xml_node& top, const char* parent,
-                     std::span<const char* const> names, std::span<FieldText> out) {
-    const size_t count = std::min({names.size(), out.size(), kMostChildFields});
+                     std::span<const char* const> names, FieldReader read, void* context) {
+    const size_t count = std::min(names.size(), kMostChildFields);
     size_t missing = count;
-    uint64_t read = 0;  // bit i: names[i] was found
-    size_t from = 0;    // where the search for a name starts
+    uint64_t found = 0;  // bit i: names[i] was found
+    size_t from = 0;     // where the search for a name starts
     std::string scratch;
     // The walk of findChildFields; each element's first child is looked at once, to read a
     // field's text and to know whether anything below it needs a visit.
@@ -115,18 +115,21 @@ void readChildFields(const pugi::xml_node& top, const char* parent,
                 // Fields tend to come in the order asked for: the search starts after the
                 // last one found, so its first comparison usually matches.
                 for (size_t k = 0, i = from; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
-                    if ((read >> i & 1) != 0 || name[0] != names[i][0] || !sameName(name, names[i]))
+                    if ((found >> i & 1) != 0 || name[0] != names[i][0] ||
+                        !sameName(name, names[i]))
                         continue;
-                    read |= uint64_t{1} << i;
+                    found |= uint64_t{1} << i;
                     --missing;
                     from = i + 1 == count ? 0 : i + 1;
                     if (childType == pugi::node_null || (lone && !isText(childType))) {
-                        out[i].text = "";
+                        read(context, i, "");
                     } else if (lone) {
-                        out[i].text = child.value();
+                        read(context, i, child.value());
                     } else {
-                        out[i].own = stringValue(cur, scratch);
-                        out[i].text = out[i].own.c_str();
+                        const std::string_view value = stringValue(cur, scratch);
+                        if (value.data() != scratch.data())
+                            scratch.assign(value);
+                        read(context, i, scratch.c_str());
                     }
                     break;
                 }

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <span>
-#include <string>
 
 #include <pugixml.hpp>
 
@@ -17,20 +16,16 @@ namespace q7::xml {
 void findChildFields(const pugi::xml_node& root, const char* parent,
                      std::span<const char* const> names, std::span<pugi::xml_node> found);
 
-// A field's text as readChildFields gives it: null when there is no such field, else the
-// NUL-terminated string value (node_text.h), pointing into the document or, for a field of
-// several pieces, into own. Valid while the document and this object stay where they are.
-struct FieldText {
-    const char* text = nullptr;
-    std::string own;
-};
+// Called once for each field found, with its index in names and its NUL-terminated string
+// value (node_text.h), which is valid during the call only.
+using FieldReader = void (*)(void* context, size_t index, const char* text);
 
 // The same fields within the subtree of top (top may be a parent; it is never a field),
-// their texts read in the same walk: out[i] for names[i]. A field whose only child is its
-// text, the usual case, is read without a second look at it and without a copy. At most
-// kMostChildFields names are read; the names are distinct.
+// their texts read in the same walk. A field whose only child is its text, the usual case,
+// is read without a second look at it and without a copy. At most kMostChildFields names
+// are read; the names are distinct.
 inline constexpr size_t kMostChildFields = 64;
 void readChildFields(const pugi::xml_node& top, const char* parent,
-                     std::span<const char* const> names, std::span<FieldText> out);
+                     std::span<const char* const> names, FieldReader read, void* context);
 
 }  // namespace q7::xml
