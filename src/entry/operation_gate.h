@@ -61,9 +61,11 @@ class OperationGate {
     void notifyChanged() EXCLUDES(mutex_);
 
     std::atomic<int> active_{0};
-    std::atomic<bool> closed_{false};
-    q7::platform::Mutex mutex_;  // the waits on changed_
-    std::condition_variable changed_;
+    std::atomic<bool> closed_{false};  // written only while changes_ is held
+    q7::platform::Mutex mutex_;
+    // Waited on and notified only with mutex_ held, so no wake-up falls between a test of
+    // the counter or the flag and the wait.
+    std::condition_variable changed_ GUARDED_BY(mutex_);
     q7::platform::Mutex changes_;  // one lifecycle change at a time
 };
 
