@@ -13,7 +13,7 @@
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/clock.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/named_lock.h"
 #include "platform/thread_id.h"
 

@@ -33,7 +33,7 @@
 
 #include "base/utf.h"
 #include "entry/host_entry.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "prefs/q7prefs_message_processor.h"
 
 namespace {

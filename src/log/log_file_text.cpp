@@ -2,7 +2,7 @@
 
 #include "base/utf.h"
 #include "log/log_target_default.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/temp_folder.h"
 
 namespace q7::log {

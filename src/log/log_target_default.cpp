@@ -12,7 +12,7 @@
 #include "log/log_file_names.h"
 #include "log/native_text.h"
 #include "platform/clock.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/temp_folder.h"
 #include "platform/thread_id.h"

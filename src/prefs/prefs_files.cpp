@@ -6,7 +6,7 @@
 
 #include "log/file_logger.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "prefs/prefs_snapshot.h"
 #include "util/set_aside_copies.h"
 #include "util/text_conversions.h"

@@ -5,11 +5,8 @@
 #include <thread>
 
 #include "log/print.h"
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
-#include "platform/symlink_ops.h"
 #include "store/store_copy.h"
 #include "store/store_log.h"
 #include "store/store_merge.h"

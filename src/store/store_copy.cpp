@@ -9,10 +9,8 @@
 #include <thread>
 
 #include "log/print.h"
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
 #include "store/store_log.h"
 
 namespace q7::store {

@@ -3,8 +3,7 @@
 #include <sqlite3.h>
 
 #include "base/utf.h"
-#include "platform/store_files.h"
-#include "platform/symlink_ops.h"
+#include "platform/files.h"
 #include "store/key_set.h"
 #include "store/store_location.h"
 #include "store/store_set_aside.h"

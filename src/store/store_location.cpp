@@ -6,9 +6,8 @@
 
 #include "base/utf.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/symlink_ops.h"
 #include "store/key_set.h"
 #include "store/roaming_move.h"
 #include "util/file_utils.h"

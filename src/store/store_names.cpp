@@ -4,9 +4,8 @@
 
 #include "base/utf.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
 #include "store/store_location.h"
 #include "store/store_log.h"
 #include "util/well_known_folders.h"
@@ -60,7 +59,7 @@ std::string vld_followMigrationLink(const std::string& path) {
     std::string target;
     NativeString roaming;
     std::string roamingStore;
-    if (!fs::linkTarget(path, target) || !getWellKnownFolder(kWkfRoamingAppData, roaming) ||
+    if (!fs::readSymbolicLink(path, target) || !getWellKnownFolder(kWkfRoamingAppData, roaming) ||
         !q7::utf::toUtf8(roaming, roamingStore)) {
         return path;
     }

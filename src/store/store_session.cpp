@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "log/print.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
 #include "store/session_reopen.h"
 #include "store/sql_executor.h"
 #include "store/store_location.h"

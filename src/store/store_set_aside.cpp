@@ -3,9 +3,8 @@
 #include <cerrno>
 
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
 #include "store/store_log.h"
 #include "util/set_aside_copies.h"
 

@@ -5,12 +5,10 @@
 
 #include "base/utf.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/last_error.h"
 #include "platform/path_syntax.h"
-#include "platform/store_files.h"
 #include "util/text_conversions.h"
 #include "util/well_known_folders.h"
 

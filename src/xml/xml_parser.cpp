@@ -8,7 +8,7 @@
 #include "log/host_log.h"
 #include "log/utility_log.h"
 #include "platform/com.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
 #include "util/string_utils.h"
 #include "xml/child_fields.h"

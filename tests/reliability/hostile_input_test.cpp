@@ -13,7 +13,7 @@
 
 #include "log/file_logger.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "reliability/reliability_support.h"
 #include "support/prefs_client.h"
 #include "support/text16.h"

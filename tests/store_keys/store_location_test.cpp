@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/utf.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/symlink_ops.h"
 #include "store/store_location.h"
 #include "store_keys_support.h"
 

@@ -14,8 +14,7 @@
 #include "config/local_config_digest.h"
 #include "config/local_config_key.h"
 #include "platform/file_mode.h"
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 
 namespace signconfig {
 namespace {
