@@ -5,33 +5,33 @@
 
 #include "base/utf.h"
 
-namespace q7::conv {
+namespace q7::base {
 namespace {
 
 // Converts into a fresh string and swaps it in only when the whole conversion succeeded.
 template <typename Out, typename In>
-Status guarded(In in, Out& out, bool (*convert)(In, Out&)) noexcept {
+ConversionStatus guarded(In in, Out& out, bool (*convert)(In, Out&)) noexcept {
     try {
         Out converted;
         if (!convert(in, converted))
-            return Status::Failed;
+            return ConversionStatus::Failed;
         out.swap(converted);
-        return Status::Ok;
+        return ConversionStatus::Ok;
     } catch (const std::bad_alloc&) {
-        return Status::NoMemory;
+        return ConversionStatus::NoMemory;
     } catch (const std::length_error&) {
-        return Status::NoMemory;
+        return ConversionStatus::NoMemory;
     }
 }
 
 }  // namespace
 
-Status toUtf8(NativeStringView in, std::string& out) noexcept {
-    return guarded<std::string, NativeStringView>(in, out, &q7::utf::toUtf8);
+ConversionStatus checkedToUtf8(NativeStringView in, std::string& out) noexcept {
+    return guarded<std::string, NativeStringView>(in, out, &q7::base::toUtf8);
 }
 
-Status toNative(std::string_view in, NativeString& out) noexcept {
-    return guarded<NativeString, std::string_view>(in, out, &q7::utf::toNative);
+ConversionStatus checkedToNative(std::string_view in, NativeString& out) noexcept {
+    return guarded<NativeString, std::string_view>(in, out, &q7::base::toNative);
 }
 
-}  // namespace q7::conv
+}  // namespace q7::base

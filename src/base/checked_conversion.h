@@ -8,12 +8,12 @@
 
 #include "base/native_string.h"
 
-namespace q7::conv {
+namespace q7::base {
 
-enum class Status { Ok, NoMemory, Failed };
+enum class ConversionStatus { Ok, NoMemory, Failed };
 
 // Input ends at its first NUL; the result is assigned to out.
-Status toUtf8(NativeStringView in, std::string& out) noexcept;
-Status toNative(std::string_view in, NativeString& out) noexcept;
+ConversionStatus checkedToUtf8(NativeStringView in, std::string& out) noexcept;
+ConversionStatus checkedToNative(std::string_view in, NativeString& out) noexcept;
 
-}  // namespace q7::conv
+}  // namespace q7::base

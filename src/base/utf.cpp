@@ -1,6 +1,6 @@
 #include "base/utf.h"
 
-namespace q7::utf {
+namespace q7::base {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -136,4 +136,4 @@ size_t length(const char16_t* text) {
     return n;
 }
 
-}  // namespace q7::utf
+}  // namespace q7::base

@@ -7,7 +7,7 @@
 
 #include "base/native_string.h"
 
-namespace q7::utf {
+namespace q7::base {
 
 // Converts and assigns to out; true on success (an empty input gives an empty output).
 bool toUtf8(NativeStringView in, std::string& out);
@@ -20,4 +20,4 @@ NativeString toNative(std::string_view in);
 // Length of a zero-terminated UTF-16 text.
 size_t length(const char16_t* text);
 
-}  // namespace q7::utf
+}  // namespace q7::base

@@ -8,7 +8,7 @@
 
 #include "platform/file_sample_reader.h"
 
-namespace q7::prefs {
+namespace q7::config {
 namespace {
 
 constexpr uint64_t kWholeFileLimit = 1048576;
@@ -70,4 +70,4 @@ Md5Digest bytesDigest(std::string_view bytes) {
     return digest;
 }
 
-}  // namespace q7::prefs
+}  // namespace q7::config

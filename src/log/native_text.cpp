@@ -10,7 +10,7 @@ void appendUtf8(NativeString& out, std::string_view utf8) {
         if (c == 0)
             return;  // conversions end at the first NUL
         if (c >= 0x80) {
-            out += q7::utf::toNative(utf8.substr(i));
+            out += q7::base::toNative(utf8.substr(i));
             return;
         }
         out.push_back(static_cast<char16_t>(c));

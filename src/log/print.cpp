@@ -7,7 +7,7 @@
 #include "log/file_logger.h"
 #include "log/native_text.h"
 
-namespace q7::print {
+namespace q7::log {
 namespace {
 
 constexpr size_t kMessageBuffer = 1023;
@@ -49,7 +49,7 @@ void printWide(Logger& logger, int32_t level, const char16_t* tag, const char16_
     if (!format)
         return;
     char16_t message[kMessageBuffer];
-    q7::fmt::formatWide(message, kMessageBuffer, format, args);
+    q7::base::formatWide(message, kMessageBuffer, format, args);
     logger.print(level, tag ? tag : u"", message);
 }
 
@@ -81,4 +81,4 @@ Q7_PRINT_FUNCTION(fatalW, char16_t, vantu::level::kFatal, printWide)
 
 #undef Q7_PRINT_FUNCTION
 
-}  // namespace q7::print
+}  // namespace q7::log

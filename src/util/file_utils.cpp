@@ -18,13 +18,13 @@ namespace Utilities {
 namespace {
 
 namespace fs = q7::platform;
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr char16_t kTag[] = u"Utilities";
 constexpr char16_t kStoreTag[] = u"VLT";
 
 std::string utf8(const NativeString& path) {
-    return q7::utf::toUtf8(path);
+    return q7::base::toUtf8(path);
 }
 
 // Decided on the errno form of the last error; messages report the system's own code.
@@ -244,7 +244,7 @@ bool createBackupFile(const std::string& path, std::string& backupPath) {
     }
     bool moved = fs::moveFile(source, backupPath, false);
     int error = moved ? 0 : fs::lastError();
-    if (!moved && accessRefused() && acquirePermission(q7::utf::toNative(source))) {
+    if (!moved && accessRefused() && acquirePermission(q7::base::toNative(source))) {
         moved = fs::moveFile(source, backupPath, false);
         if (!moved)
             error = fs::lastError();
