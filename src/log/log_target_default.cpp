@@ -10,7 +10,6 @@
 #include "base/wide_format.h"
 #include "log/last_error_keeper.h"
 #include "log/log_file_names.h"
-#include "log/native_text.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/last_error.h"
@@ -114,7 +113,7 @@ NativeStringView textOf(const char16_t* text, NativeString&) {
 NativeStringView textOf(const char* text, NativeString& scratch) {
     scratch.clear();
     if (text)
-        appendUtf8(scratch, text);
+        q7::base::appendNative(scratch, text);
     return scratch;
 }
 

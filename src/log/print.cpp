@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/utf.h"
 #include "base/wide_format.h"
 #include "log/file_logger.h"
-#include "log/native_text.h"
 
 namespace q7::log {
 namespace {
@@ -29,7 +29,7 @@ const char16_t* wideTag(const char* tag, char16_t (&buffer)[kShortTag], NativeSt
         buffer[i] = u'\0';
         return buffer;
     }
-    vantu::appendUtf8(fallback, tag);
+    q7::base::appendNative(fallback, tag);
     return fallback.c_str();
 }
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "base/checked_conversion.h"
+#include "base/utf.h"
 #include "log/utility_log.h"
 #include "platform/last_error.h"
 

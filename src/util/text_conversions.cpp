@@ -1,6 +1,6 @@
 #include "util/text_conversions.h"
 
-#include "base/checked_conversion.h"
+#include "base/utf.h"
 #include "log/print.h"
 #include "platform/last_error.h"
 
@@ -37,6 +37,22 @@ void reportCharArrayConversionFailure() {
     q7::log::infoW(fileLogger(), u"Utilities", u"Failed to convert multibyte to wide \n");
 }
 
+// The narrow-to-wide conversion of multiByteToWide and charArrayToWide: running out of
+// memory has its own message, any other failure the caller's.
+bool toNativeReporting(std::string_view in, NativeString& out, void (*reportFailure)()) {
+    switch (q7::base::checkedToNative(in, out)) {
+        case q7::base::ConversionStatus::Ok:
+            return true;
+        case q7::base::ConversionStatus::NoMemory:
+            reportAllocationFailure();
+            return false;
+        case q7::base::ConversionStatus::Failed:
+            break;
+    }
+    reportFailure();
+    return false;
+}
+
 }  // namespace
 
 bool wideToMultiByte(const NativeString& in, std::string& out) {
@@ -48,17 +64,8 @@ bool wideToMultiByte(const NativeString& in, std::string& out) {
 }
 
 bool multiByteToWide(const std::string& in, NativeString& out) {
-    switch (q7::base::checkedToNative(in, out)) {
-        case q7::base::ConversionStatus::Ok:
-            return true;
-        case q7::base::ConversionStatus::NoMemory:
-            reportAllocationFailure();
-            return false;
-        case q7::base::ConversionStatus::Failed:
-            break;
-    }
-    reportMultiByteToWideFailure(q7::platform::lastError());
-    return false;
+    return toNativeReporting(in, out,
+                             [] { reportMultiByteToWideFailure(q7::platform::lastError()); });
 }
 
 bool charArrayToWide(const char* maybeNull, NativeString& out) {
@@ -66,17 +73,7 @@ bool charArrayToWide(const char* maybeNull, NativeString& out) {
         reportNullInputArray();
         return false;
     }
-    switch (q7::base::checkedToNative(maybeNull, out)) {
-        case q7::base::ConversionStatus::Ok:
-            return true;
-        case q7::base::ConversionStatus::NoMemory:
-            reportAllocationFailure();
-            return false;
-        case q7::base::ConversionStatus::Failed:
-            break;
-    }
-    reportCharArrayConversionFailure();
-    return false;
+    return toNativeReporting(maybeNull, out, &reportCharArrayConversionFailure);
 }
 
 }  // namespace Utilities
