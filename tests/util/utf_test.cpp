@@ -21,6 +21,26 @@ TEST(Utf, MalformedInputIsReplaced) {
     EXPECT_EQ(q7::base::toNative("\xE0\x80\xAF"), NativeString(u"\uFFFD"));
 }
 
+TEST(Utf, AppendKeepsWhatStandsBefore) {
+    struct Case {
+        std::string_view in;
+        NativeString want;
+    };
+    const Case cases[] = {
+        {"", u"<"},
+        {"ab", u"<ab"},
+        {"a\xC3\xA9z", u"<a\u00E9z"},
+        {std::string_view("ab\0cd", 5), u"<ab"},
+        {std::string_view("\xC3\xA9\0cd", 5), u"<\u00E9"},
+        {"\xFF", u"<\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        NativeString out = u"<";
+        q7::base::appendNative(out, c.in);
+        EXPECT_EQ(out, c.want);
+    }
+}
+
 TEST(WideFormat, Conversions) {
     struct Case {
         NativeString got;
