@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 
-namespace q7::prefs {
+namespace q7::config {
 namespace {
 
 constexpr uint64_t kWholeFileLimit = 1048576;
@@ -73,4 +73,4 @@ Md5Digest bytesDigest(std::string_view bytes) {
     return digest;
 }
 
-}  // namespace q7::prefs
+}  // namespace q7::config

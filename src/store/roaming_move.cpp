@@ -16,7 +16,7 @@ namespace q7::store {
 namespace {
 
 namespace fs = q7::platform;
-using namespace q7::print;
+using namespace q7::log;
 using Clock = std::chrono::steady_clock;
 
 // How long a move waits for connections of other processes to end, or for another

@@ -17,7 +17,7 @@ namespace q7::store {
 namespace {
 
 namespace fs = q7::platform;
-using q7::print::warnA;
+using q7::log::warnA;
 
 // The stores are opened without following a link and never created by the open.
 constexpr int kExistingStore = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW;

@@ -16,7 +16,7 @@ namespace {
 
 bool storePathBelow(int folderId, std::string& out) {
     NativeString folder;
-    if (!getWellKnownFolder(folderId, folder) || !utf::toUtf8(folder, out))
+    if (!getWellKnownFolder(folderId, folder) || !base::toUtf8(folder, out))
         return false;
     out += kStoreFolder;
     out += kStoreFileName;

@@ -15,7 +15,7 @@ using enum VltStatus;
 namespace {
 
 namespace fs = q7::platform;
-using namespace q7::print;
+using namespace q7::log;
 
 enum class Use { kMove, kOpen };
 
@@ -60,7 +60,7 @@ std::string vld_followMigrationLink(const std::string& path) {
     NativeString roaming;
     std::string roamingStore;
     if (!fs::readSymbolicLink(path, target) || !getWellKnownFolder(kWkfRoamingAppData, roaming) ||
-        !q7::utf::toUtf8(roaming, roamingStore)) {
+        !q7::base::toUtf8(roaming, roamingStore)) {
         return path;
     }
     roamingStore += q7::store::kStoreFolder;

@@ -24,7 +24,7 @@ using enum VltStatus;
 namespace {
 
 namespace fs = q7::platform;
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;  // 6
 

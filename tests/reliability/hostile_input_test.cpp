@@ -264,7 +264,7 @@ TEST(HostileInput, PlantsAtTheLibrarysNamesTouchNothing) {
                         }
                         case Op::kLog:
                             q7::log::initializeLibraryLogging();
-                            q7::print::infoA(fileLogger(), "Plant", "a line");
+                            q7::log::infoA(fileLogger(), "Plant", "a line");
                             break;
                         case Op::kStore: {
                             VltStatus s{-1};
