@@ -133,9 +133,13 @@ TEST_F(LocalConfigCheck, StatusOfEachKindOfChange) {
          kSignatureBadCoding},
         {"383-byte signature missing a non-zero first byte", false,
          [](LocalConfigCheck& t) {
+             // The signing is randomized: about one signature in 256 starts with a zero byte
+             // and stays whole without it. Sign again until the dropped byte matters.
              std::string bytes = q7test::signatureBytes(t.sig);
-             if (bytes[0] == '\0')
-                 bytes[0] = '\x01';  // the damage this case is about
+             while (bytes.size() != 384 || bytes[0] == '\0') {
+                 q7test::signWith(t.home, t.config);
+                 bytes = q7test::signatureBytes(t.sig);
+             }
              q7test::setSignatureBytes(t.sig, bytes.substr(1));
          },
          kSignatureBadCoding},
