@@ -394,7 +394,8 @@ TEST(NamedLock, BoundedWaitGivesUpWhileAnotherProcessHolds) {
     q7test::ThrowawayHome home;
     Signal held;
     Signal release;
-    const pid_t holder = spawn([&] {
+    // The child keeps the lock until it exits: its death is what releases it.
+    const pid_t holder = spawn([&]() NO_THREAD_SAFETY_ANALYSIS {
         NamedLock lock("bounded");
         if (!lock.lock())
             return 1;
@@ -407,8 +408,10 @@ TEST(NamedLock, BoundedWaitGivesUpWhileAnotherProcessHolds) {
     EXPECT_FALSE(lock.tryLockFor(std::chrono::milliseconds(50)));
     release.send();
     EXPECT_EQ(q7test::waitForChild(holder), 0);
-    EXPECT_TRUE(lock.tryLockFor(std::chrono::milliseconds(1000)));
-    lock.unlock();
+    if (lock.tryLockFor(std::chrono::milliseconds(1000)))
+        lock.unlock();
+    else
+        ADD_FAILURE() << "the lock stayed held after its holder let go";
 }
 
 TEST(NamedLock, ThreadsOfOneProcessExcludeEachOther) {
@@ -437,7 +440,8 @@ TEST(NamedLock, ThreadsOfOneProcessExcludeEachOther) {
 TEST(NamedLock, AForkedChildHoldsItsOwnLock) {
     q7test::ThrowawayHome home;
     NamedLock lock("forked");
-    ASSERT_TRUE(lock.lock());  // opens the lock file before the fork
+    if (!lock.lock())  // opens the lock file before the fork
+        FAIL() << "the lock could not be taken";
     lock.unlock();
     Signal held;
     Signal release;
@@ -454,8 +458,10 @@ TEST(NamedLock, AForkedChildHoldsItsOwnLock) {
     EXPECT_FALSE(lock.tryLockFor(std::chrono::milliseconds(50)));
     release.send();
     EXPECT_EQ(q7test::waitForChild(child), 0);
-    EXPECT_TRUE(lock.tryLockFor(std::chrono::milliseconds(1000)));
-    lock.unlock();
+    if (lock.tryLockFor(std::chrono::milliseconds(1000)))
+        lock.unlock();
+    else
+        ADD_FAILURE() << "the lock stayed held after its holder let go";
 }
 
 TEST(NamedLock, APlantedLinkIsNotALockFile) {
