@@ -7,7 +7,7 @@ namespace {
 // The host's NUL-terminated text, measured four units a step: the arguments are the one
 // long text of a message and routing measures them on every call.
 NativeStringView measured(const q7_char* hostText) {
-    const char16_t* text = q7::hostlog::ownText(hostText);
+    const char16_t* text = q7::log::ownText(hostText);
     size_t n = 0;
     for (;; n += 4) {
         if (text[n] == 0)

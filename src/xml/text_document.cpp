@@ -27,7 +27,7 @@ bool allAscii(const std::string& bytes) {
     size_t i = 0;
     uint64_t high = 0;
     for (; i + 8 <= bytes.size(); i += 8)
-        high |= q7::utf::bytesNotAscii(q7::utf::loadByteWord(bytes.data() + i));
+        high |= q7::base::bytesNotAscii(q7::base::loadByteWord(bytes.data() + i));
     for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]) & 0x80u;
     return high == 0;
 }
