@@ -1,6 +1,9 @@
 #include "xml/text_document.h"
 
 #include "base/unit_words.h"
+#include "log/host_log.h"
+#include "log/utility_log.h"
+#include "platform/last_error.h"
 #include "xml/xml_chars.h"
 
 namespace q7::xml {
@@ -57,7 +60,10 @@ bool TextDocument::parse(NativeStringView text) {
             return false;
         }
     } catch (...) {
-        // Out of memory in the conversion: refused, as the parser refuses it.
+        // Out of memory in the conversion: refused, and said, as the parser does.
+        q7::log::utilityLog(nullptr, q7::log::kWarn, u"XMLParser",
+                            u"Caught exception in ... initWithXMLString. error:%d",
+                            q7::platform::lastError());
         root_ = pugi::xml_node();
         document_.reset();
         return false;

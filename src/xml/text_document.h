@@ -4,7 +4,8 @@
 // same tree: the text up to its first NUL, no character XML cannot carry (raw or as a
 // reference outside comments, CDATA and processing instructions), the same parse options
 // (white space kept where it is an element's only text) and exactly one document element.
-// Nothing is logged. For message arguments, read once and thrown away.
+// Nothing is logged but what the parser logs when memory runs out. For message arguments,
+// read once and thrown away.
 #pragma once
 
 #include <string>
