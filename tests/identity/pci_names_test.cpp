@@ -86,6 +86,8 @@ TEST(PciNames, FixtureAndOddListsAsLibpciNamesThem) {
         {"fixture with its vendors in order",
          fixture.substr(fixture.find("10ec")) + fixture.substr(0, fixture.find("10ec"))},
         {"a prefix of the system's list", lastVendor + "\n"},
+        {"a line libpci refuses after several buffers of the list",
+         lastVendor + "\n# " + std::string(1100, 'c') + "\n"},
         {"no final line feed", fixture.substr(0, fixture.size() - 1)},
         {"carriage returns",
          [&] {
