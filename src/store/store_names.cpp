@@ -2,13 +2,12 @@
 
 #include <cerrno>
 
-#include "base/utf.h"
 #include "log/print.h"
 #include "platform/file_ops.h"
 #include "platform/last_error.h"
 #include "platform/store_files.h"
-#include "store/store_location.h"
 #include "store/store_log.h"
+#include "store/store_paths.h"
 #include "util/well_known_folders.h"
 
 using enum VltStatus;
@@ -58,14 +57,11 @@ std::string vld_followMigrationLink(const std::string& path) {
     if (fs::entryKind(path, nullptr, nullptr, &own) != fs::EntryKind::kLink || !own)
         return path;
     std::string target;
-    NativeString roaming;
     std::string roamingStore;
-    if (!fs::linkTarget(path, target) || !getWellKnownFolder(kWkfRoamingAppData, roaming) ||
-        !q7::utf::toUtf8(roaming, roamingStore)) {
+    if (!fs::linkTarget(path, target) ||
+        !q7::store::storePathBelow(kWkfRoamingAppData, roamingStore)) {
         return path;
     }
-    roamingStore += q7::store::kStoreFolder;
-    roamingStore += q7::store::kStoreFileName;
     return target == roamingStore ? target : path;
 }
 

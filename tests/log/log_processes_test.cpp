@@ -394,21 +394,24 @@ TEST(NamedLock, BoundedWaitGivesUpWhileAnotherProcessHolds) {
     q7test::ThrowawayHome home;
     Signal held;
     Signal release;
-    const pid_t holder = spawn([&] {
+    // Exiting releases the child's lock, which the analysis cannot see.
+    const pid_t holder = spawn([&]() NO_THREAD_SAFETY_ANALYSIS {
         NamedLock lock("bounded");
         if (!lock.lock())
             return 1;
         held.send();
         release.wait();
-        return 0;  // exiting releases the lock
+        return 0;
     });
     ASSERT_TRUE(held.wait());
     NamedLock lock("bounded");
     EXPECT_FALSE(lock.tryLockFor(std::chrono::milliseconds(50)));
     release.send();
     EXPECT_EQ(q7test::waitForChild(holder), 0);
-    EXPECT_TRUE(lock.tryLockFor(std::chrono::milliseconds(1000)));
-    lock.unlock();
+    const bool taken = lock.tryLockFor(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(taken);
+    if (taken)
+        lock.unlock();
 }
 
 TEST(NamedLock, ThreadsOfOneProcessExcludeEachOther) {
@@ -437,8 +440,10 @@ TEST(NamedLock, ThreadsOfOneProcessExcludeEachOther) {
 TEST(NamedLock, AForkedChildHoldsItsOwnLock) {
     q7test::ThrowawayHome home;
     NamedLock lock("forked");
-    ASSERT_TRUE(lock.lock());  // opens the lock file before the fork
-    lock.unlock();
+    const bool opened = lock.lock();  // opens the lock file before the fork
+    ASSERT_TRUE(opened);
+    if (opened)
+        lock.unlock();
     Signal held;
     Signal release;
     // The child inherits the open lock file; its hold must still exclude the parent.
@@ -454,8 +459,10 @@ TEST(NamedLock, AForkedChildHoldsItsOwnLock) {
     EXPECT_FALSE(lock.tryLockFor(std::chrono::milliseconds(50)));
     release.send();
     EXPECT_EQ(q7test::waitForChild(child), 0);
-    EXPECT_TRUE(lock.tryLockFor(std::chrono::milliseconds(1000)));
-    lock.unlock();
+    const bool taken = lock.tryLockFor(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(taken);
+    if (taken)
+        lock.unlock();
 }
 
 TEST(NamedLock, APlantedLinkIsNotALockFile) {
