@@ -19,10 +19,9 @@ using namespace q7::print;
 
 enum class Use { kMove, kOpen };
 
-// Logs why the entry at name is not used as use needs; true when it may be.
-bool usable(const std::string& name, Use use) {
-    bool own = false;
-    const fs::EntryKind kind = fs::entryKind(name, nullptr, nullptr, &own);
+// Logs why the entry at name, of kind and owner as examined, is not used as use needs;
+// true when it may be.
+bool usable(const std::string& name, fs::EntryKind kind, bool own, Use use) {
     if (kind == fs::EntryKind::kAbsent)
         return true;
     if (kind == fs::EntryKind::kUnknown) {
@@ -39,6 +38,20 @@ bool usable(const std::string& name, Use use) {
         return false;
     }
     return true;
+}
+
+bool usable(const std::string& name, Use use) {
+    bool own = false;
+    const fs::EntryKind kind = fs::entryKind(name, nullptr, nullptr, &own);
+    return usable(name, kind, own, use);
+}
+
+// The companions and the lock file beside the store at path.
+bool companionsAreUsable(const std::string& path) {
+    bool ok = true;
+    for (const std::string& suffix : vld_storeCompanions())
+        ok = usable(path + suffix, Use::kOpen) && ok;
+    return usable(vld_lockPathFor(path), Use::kOpen) && ok;
 }
 
 }  // namespace
@@ -79,10 +92,13 @@ bool vld_storeFolderIsPrivate(const std::string& path) {
 }
 
 bool vld_storeNamesAreUsable(const std::string& path) {
-    bool ok = usable(path, Use::kMove);
-    for (const std::string& suffix : vld_storeCompanions())
-        ok = usable(path + suffix, Use::kOpen) && ok;
-    return usable(vld_lockPathFor(path), Use::kOpen) && ok;
+    const bool ok = usable(path, Use::kMove);
+    return companionsAreUsable(path) && ok;
+}
+
+bool vld_storeNamesAreUsable(const std::string& path, fs::EntryKind kind, bool own) {
+    const bool ok = usable(path, kind, own, Use::kMove);
+    return companionsAreUsable(path) && ok;
 }
 
 bool vld_entryIsMovable(const std::string& name) {
