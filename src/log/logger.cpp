@@ -138,7 +138,7 @@ void Logger::setSubModuleName(NativeStringView text) {
 }
 
 void Logger::setGroupName(const char* utf8) {
-    NativeString name = q7::utf::toNative(utf8 ? utf8 : "");
+    NativeString name = q7::base::toNative(utf8 ? utf8 : "");
     const q7::platform::LockGuard<q7::platform::SharedMutex> guard(columnsLock_);
     groupName_.swap(name);
 }

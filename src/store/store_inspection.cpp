@@ -2,8 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "platform/store_files.h"
-#include "platform/symlink_ops.h"
+#include "platform/files.h"
 #include "store/identity_flag.h"
 #include "store/key_set.h"
 #include "store/store_location.h"

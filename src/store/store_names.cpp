@@ -3,9 +3,8 @@
 #include <cerrno>
 
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
 #include "store/store_log.h"
 #include "store/store_paths.h"
 #include "util/well_known_folders.h"
@@ -15,7 +14,7 @@ using enum VltStatus;
 namespace {
 
 namespace fs = q7::platform;
-using namespace q7::print;
+using namespace q7::log;
 
 enum class Use { kMove, kOpen };
 
@@ -71,7 +70,7 @@ std::string vld_followMigrationLink(const std::string& path) {
         return path;
     std::string target;
     std::string roamingStore;
-    if (!fs::linkTarget(path, target) ||
+    if (!fs::readSymbolicLink(path, target) ||
         !q7::store::storePathBelow(kWkfRoamingAppData, roamingStore)) {
         return path;
     }

@@ -7,7 +7,7 @@ namespace q7::store {
 
 bool storePathBelow(int folderId, std::string& out) {
     NativeString folder;
-    if (!getWellKnownFolder(folderId, folder) || !utf::toUtf8(folder, out))
+    if (!getWellKnownFolder(folderId, folder) || !base::toUtf8(folder, out))
         return false;
     out += kStoreFolder;
     out += kStoreFileName;

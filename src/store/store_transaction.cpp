@@ -13,7 +13,7 @@ using enum VltStatus;
 
 namespace {
 
-using q7::print::warnA;
+using q7::log::warnA;
 
 std::string transactionStatement(const char* prefix, const char* name) {
     std::string statement(prefix);
@@ -43,13 +43,13 @@ VltStatus vld_beginTransaction(VltRef* ref, const char* prefix, const char* name
 }
 
 VltStatus vld_rollbackTransaction(VltRef* ref, const char* name) {
-    const VltStatus status = runTransactionStatement(ref, q7::store::sql::kRollbackPrefix, name);
+    const VltStatus status = runTransactionStatement(ref, q7::store::kRollbackPrefix, name);
     vld_reopenIfMoved(ref);
     return status;
 }
 
 VltStatus vld_endTransaction(VltRef* ref, const char* name) {
-    return runTransactionStatement(ref, q7::store::sql::kEndPrefix, name);
+    return runTransactionStatement(ref, q7::store::kEndPrefix, name);
 }
 
 namespace q7::store {
@@ -81,7 +81,7 @@ ScopedTransaction::~ScopedTransaction() {
 
 VltStatus ScopedTransaction::commit() {
     const VltStatus status = kind_ == TransactionKind::kBareHandle
-                                 ? runOnHandle(sql::kEndPrefix)
+                                 ? runOnHandle(kEndPrefix)
                                  : vld_endTransaction(ref_, name_);
     if (status == kVldOk || kind_ == TransactionKind::kSchema)
         due_ = false;
@@ -91,9 +91,9 @@ VltStatus ScopedTransaction::commit() {
 VltStatus ScopedTransaction::rollback() {
     due_ = false;
     if (kind_ == TransactionKind::kBareHandle)
-        return runOnHandle(sql::kRollbackPrefix);
+        return runOnHandle(kRollbackPrefix);
     if (kind_ == TransactionKind::kSchema)
-        return runTransactionStatement(ref_, sql::kRollbackPrefix, name_);
+        return runTransactionStatement(ref_, kRollbackPrefix, name_);
     return vld_rollbackTransaction(ref_, name_);
 }
 

@@ -137,7 +137,7 @@ bool isXmlText(std::string_view utf8) {
 
 // True when the eight bytes are ASCII characters XML carries, none of them "&".
 inline bool plainAsciiWord(uint64_t word) {
-    using namespace q7::utf;
+    using namespace q7::base;
     if (bytesNotAscii(word) != 0 || asciiBytesEqual(word, '&') != 0)
         return false;
     const uint64_t controls = asciiBytesBelow(word, 0x20);
@@ -151,7 +151,7 @@ DocumentScan scanDocumentBytes(std::string_view utf8) {
     const size_t size = utf8.size();
     for (size_t i = 0; i < size;) {
         // Words of eight plain bytes are passed over whole, any other one byte by byte.
-        if (i + 8 <= size && plainAsciiWord(q7::utf::loadByteWord(utf8.data() + i))) {
+        if (i + 8 <= size && plainAsciiWord(q7::base::loadByteWord(utf8.data() + i))) {
             i += 8;
             continue;
         }
@@ -203,11 +203,11 @@ DocumentScan scanAndConvertText(NativeStringView text, std::string& out) {
     bool ampersand = false;
     size_t i = 0;
     for (; i + 4 <= text.size(); i += 4) {
-        const uint64_t word = q7::utf::loadUnitWord(units + i);
-        if (q7::utf::anyLaneNotAscii(word) || q7::utf::anyLaneBelow(word, 0x20))
+        const uint64_t word = q7::base::loadUnitWord(units + i);
+        if (q7::base::anyLaneNotAscii(word) || q7::base::anyLaneBelow(word, 0x20))
             break;
-        ampersand = ampersand || q7::utf::anyLaneEqual(word, u'&');
-        q7::utf::storeAsciiWord(word, bytes + i);
+        ampersand = ampersand || q7::base::anyLaneEqual(word, u'&');
+        q7::base::storeAsciiWord(word, bytes + i);
     }
     if (ampersand) {
         for (size_t k = 1; k < i; ++k) {
@@ -228,7 +228,7 @@ DocumentScan scanAndConvertText(NativeStringView text, std::string& out) {
     // Other characters, or a NUL: the general scan and conversion.
     scan = scanDocumentText(text);
     if (scan.fit)
-        q7::utf::toUtf8(text, out);
+        q7::base::toUtf8(text, out);
     return scan;
 }
 
