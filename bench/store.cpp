@@ -4,7 +4,10 @@
 //   a record read                            / the same select, prepared once, its row
 //                                               copied into a record;
 //   a record write in its named transaction   / the same upsert (with its trigger) between
-//                                               BEGIN and COMMIT.
+//                                               BEGIN and COMMIT;
+//   an encrypted read as the system makes it  / sqlite3_open_v2, the busy timeout, the four
+//   (a reference of its own, the size query,    schema lookups, the selects of both tables,
+//   the read, the release)                      one decryption and the close.
 // The store lives in a throwaway home; the library's logging is initialised as a store
 // reference does it.
 //
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "crypt/crypt_engine.h"
 #include "identity/disk_serials.h"
 #include "identity/machine_signature.h"
 #include "log/file_logger.h"
@@ -167,6 +171,65 @@ void BM_WriteRecordFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRecordFloor)->Unit(benchmark::kMicrosecond);
 
+const char kSecretKey[] = "default.secret.encrypted";
+
+void BM_EncryptedGetValue(benchmark::State& state) {
+    for (auto _ : state) {
+        VltRef* ref = vlt_createLibRef();
+        size_t size = 0;
+        if (ref == nullptr ||
+            vlt_getValueForKey(ref, kDomain, kSubDomain, kSecretKey, nullptr, &size) != kVltOk ||
+            size == 0) {
+            state.SkipWithError("size query failed");
+        } else {
+            std::string value(size, '\0');
+            char* data = value.data();
+            if (vlt_getValueForKey(ref, kDomain, kSubDomain, kSecretKey, &data, &size) != kVltOk)
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(value.data());
+        }
+        vlt_freeLibRef(&ref);
+    }
+}
+BENCHMARK(BM_EncryptedGetValue)->Unit(benchmark::kMicrosecond);
+
+void BM_EncryptedGetValueFloor(benchmark::State& state) {
+    const auto keys = q7::store::currentKeys();
+    const std::string& key = keys->key2.empty() ? keys->defaultKey : keys->key2;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(gStore.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_busy_timeout(db, 2000);
+        std::string text;
+        for (const char* sql :
+             {"select count(*) from sqlite_master where name='vlt_data'",
+              "select count(*) from sqlite_master where name='vlt_data_v2'",
+              "SELECT value FROM vlt_meta WHERE key='schema_version'",
+              "SELECT value FROM vlt_meta WHERE key='schema_compatibility_version'"})
+            sqlite3_exec(db, sql, countCallback, &text, nullptr);
+        std::string cipher;
+        for (const char* sql :
+             {"SELECT * FROM vlt_data_v2 WHERE domain=? AND subDomain=? AND key=?",
+              "SELECT * FROM vlt_data WHERE domain=? AND subDomain=? AND key=?"}) {
+            sqlite3_stmt* select = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &select, nullptr);
+            sqlite3_bind_text(select, 1, kDomain, -1, SQLITE_STATIC);
+            sqlite3_bind_text(select, 2, kSubDomain, -1, SQLITE_STATIC);
+            sqlite3_bind_text(select, 3, kSecretKey, -1, SQLITE_STATIC);
+            while (sqlite3_step(select) == SQLITE_ROW)
+                cipher.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)));
+            sqlite3_finalize(select);
+        }
+        q7::crypt::CryptEngine engine;
+        std::string plain;
+        if (!engine.init(nullptr, key) || engine.decrypt(cipher, plain) != 0)
+            state.SkipWithError("decryption failed");
+        benchmark::DoNotOptimize(plain.data());
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_EncryptedGetValueFloor)->Unit(benchmark::kMicrosecond);
+
 double millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
@@ -245,6 +308,13 @@ int main(int argc, char** argv) {
     inFreshProcess(firstOperationParts);
     q7::log::initializeLibraryLogging();
     prepareStore();
+    {
+        VltRef* ref = vlt_createLibRef();
+        if (ref == nullptr || vlt_setValueForKey(ref, kDomain, kSubDomain, kSecretKey,
+                                                 "a secret value of moderate length") != kVltOk)
+            return 1;
+        vlt_freeLibRef(&ref);
+    }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

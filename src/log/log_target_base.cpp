@@ -6,17 +6,17 @@ LogTargetBase::LogTargetBase() = default;
 LogTargetBase::~LogTargetBase() = default;
 
 int LogTargetBase::addRef() {
-    std::lock_guard<std::mutex> guard(refLock_);
+    const q7::platform::LockGuard<q7::platform::Mutex> guard(refLock_);
     return ++refCount_;
 }
 
 int LogTargetBase::release() {
-    std::lock_guard<std::mutex> guard(refLock_);
+    const q7::platform::LockGuard<q7::platform::Mutex> guard(refLock_);
     return --refCount_;
 }
 
 int LogTargetBase::refCount() {
-    std::lock_guard<std::mutex> guard(refLock_);
+    const q7::platform::LockGuard<q7::platform::Mutex> guard(refLock_);
     return refCount_;
 }
 

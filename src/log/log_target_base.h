@@ -6,12 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "base/native_string.h"
 #include "log/log_entry.h"
 #include "log/log_levels.h"
 #include "platform/files.h"
+#include "platform/thread_annotations.h"
 
 namespace vantu {
 
@@ -39,9 +39,9 @@ class LogTargetBase {
     bool utf16() const { return utf16_; }
 
     // The registry's reference count; each returns the new count.
-    int addRef();
-    int release();
-    int refCount();
+    int addRef() EXCLUDES(refLock_);
+    int release() EXCLUDES(refLock_);
+    int refCount() EXCLUDES(refLock_);
 
   protected:
     NativeString name_;
@@ -55,8 +55,8 @@ class LogTargetBase {
     bool isOpen_ = false;
 
   private:
-    std::mutex refLock_;
-    int refCount_ = 0;
+    q7::platform::Mutex refLock_;
+    int refCount_ GUARDED_BY(refLock_) = 0;
 };
 
 }  // namespace vantu

@@ -1,7 +1,6 @@
 #include "log/log_target_registry.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace vantu {
 
@@ -13,7 +12,7 @@ LogTargetRegistry& LogTargetRegistry::instance() {
 bool LogTargetRegistry::add(LogTargetBase* target) {
     if (!target)
         return false;
-    std::unique_lock<std::shared_mutex> guard(lock_);
+    const q7::platform::LockGuard<q7::platform::SharedMutex> guard(lock_);
     if (!target->open())
         return false;
     std::vector<LogTargetBase*>& list = groups_[target->name()];
@@ -27,7 +26,7 @@ bool LogTargetRegistry::add(LogTargetBase* target) {
 bool LogTargetRegistry::remove(LogTargetBase* target) {
     if (!target)
         return false;
-    std::unique_lock<std::shared_mutex> guard(lock_);
+    const q7::platform::LockGuard<q7::platform::SharedMutex> guard(lock_);
     auto group = groups_.find(target->name());
     if (group == groups_.end())
         return true;
@@ -45,7 +44,7 @@ template <typename Entry>
 void LogTargetRegistry::dispatch(const char16_t* group, const Entry& entry) {
     if (!group)
         return;
-    std::shared_lock<std::shared_mutex> guard(lock_);
+    const q7::platform::SharedLockGuard guard(lock_);
     auto it = groups_.find(NativeStringView(group));
     if (it == groups_.end())
         return;

@@ -1,7 +1,5 @@
 #include "log/logger.h"
 
-#include <mutex>
-
 #include "base/utf.h"
 #include "log/log_levels.h"
 
@@ -105,7 +103,7 @@ void Logger::dispatchMessage(int32_t level, const char16_t* tag, const char16_t*
 template <typename Char>
 void Logger::dispatch(int32_t level, const char16_t* tag, const Char* context1,
                       const Char* context2, const Char* text, va_list* args) {
-    std::shared_lock<std::shared_mutex> guard(columnsLock_);
+    const q7::platform::SharedLockGuard guard(columnsLock_);
     LogEntry<Char> entry;
     entry.level = level;
     entry.columns.appName = appName_.c_str();
@@ -120,38 +118,38 @@ void Logger::dispatch(int32_t level, const char16_t* tag, const Char* context1,
 }
 
 void Logger::setAppName(NativeStringView text) {
-    std::unique_lock<std::shared_mutex> guard(columnsLock_);
+    const q7::platform::LockGuard<q7::platform::SharedMutex> guard(columnsLock_);
     appName_ = text;
 }
 
 void Logger::setToolName(NativeStringView text) {
-    std::unique_lock<std::shared_mutex> guard(columnsLock_);
+    const q7::platform::LockGuard<q7::platform::SharedMutex> guard(columnsLock_);
     toolName_ = text;
 }
 
 void Logger::setModuleName(NativeStringView text) {
-    std::unique_lock<std::shared_mutex> guard(columnsLock_);
+    const q7::platform::LockGuard<q7::platform::SharedMutex> guard(columnsLock_);
     moduleName_ = text;
 }
 
 void Logger::setSubModuleName(NativeStringView text) {
-    std::unique_lock<std::shared_mutex> guard(columnsLock_);
+    const q7::platform::LockGuard<q7::platform::SharedMutex> guard(columnsLock_);
     subModuleName_ = text;
 }
 
 void Logger::setGroupName(const char* utf8) {
     NativeString name = q7::base::toNative(utf8 ? utf8 : "");
-    std::unique_lock<std::shared_mutex> guard(columnsLock_);
+    const q7::platform::LockGuard<q7::platform::SharedMutex> guard(columnsLock_);
     groupName_.swap(name);
 }
 
 NativeString Logger::moduleName() const {
-    std::shared_lock<std::shared_mutex> guard(columnsLock_);
+    const q7::platform::SharedLockGuard guard(columnsLock_);
     return moduleName_;
 }
 
 NativeString Logger::groupName() const {
-    std::shared_lock<std::shared_mutex> guard(columnsLock_);
+    const q7::platform::SharedLockGuard guard(columnsLock_);
     return groupName_;
 }
 

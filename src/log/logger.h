@@ -6,11 +6,11 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <shared_mutex>
 
 #include "base/native_string.h"
 #include "log/abstract_logger.h"
 #include "log/log_target_registry.h"
+#include "platform/thread_annotations.h"
 
 namespace vantu {
 
@@ -43,33 +43,37 @@ class Logger : public AbstractLogger {
               const char16_t* format, va_list args) override;
 
     // Column texts and group name; safe to change while other threads log.
-    void setAppName(NativeStringView text);
-    void setToolName(NativeStringView text);
-    void setModuleName(NativeStringView text);
-    void setSubModuleName(NativeStringView text);
-    void setGroupName(const char* utf8);
-    NativeString moduleName() const;
-    NativeString groupName() const;
+    void setAppName(NativeStringView text) EXCLUDES(columnsLock_);
+    void setToolName(NativeStringView text) EXCLUDES(columnsLock_);
+    void setModuleName(NativeStringView text) EXCLUDES(columnsLock_);
+    void setSubModuleName(NativeStringView text) EXCLUDES(columnsLock_);
+    void setGroupName(const char* utf8) EXCLUDES(columnsLock_);
+    NativeString moduleName() const EXCLUDES(columnsLock_);
+    NativeString groupName() const EXCLUDES(columnsLock_);
 
     // Hands a finished message (no format applied) to the group, with tag in the fourth
     // column and empty context texts.
-    void dispatchMessage(int32_t level, const char16_t* tag, const char* message);
-    void dispatchMessage(int32_t level, const char16_t* tag, const char16_t* message);
+    void dispatchMessage(int32_t level, const char16_t* tag, const char* message)
+        EXCLUDES(columnsLock_);
+    void dispatchMessage(int32_t level, const char16_t* tag, const char16_t* message)
+        EXCLUDES(columnsLock_);
 
   protected:
     LogTargetRegistry& registry_;
 
   private:
+    // Holds the column texts shared for the whole dispatch: the entry points into them
+    // until every target has written it.
     template <typename Char>
     void dispatch(int32_t level, const char16_t* tag, const Char* context1, const Char* context2,
-                  const Char* text, va_list* args);
+                  const Char* text, va_list* args) EXCLUDES(columnsLock_);
 
-    mutable std::shared_mutex columnsLock_;
-    NativeString appName_;
-    NativeString toolName_;
-    NativeString moduleName_;
-    NativeString subModuleName_;
-    NativeString groupName_;
+    mutable q7::platform::SharedMutex columnsLock_;
+    NativeString appName_ GUARDED_BY(columnsLock_);
+    NativeString toolName_ GUARDED_BY(columnsLock_);
+    NativeString moduleName_ GUARDED_BY(columnsLock_);
+    NativeString subModuleName_ GUARDED_BY(columnsLock_);
+    NativeString groupName_ GUARDED_BY(columnsLock_);
 };
 
 }  // namespace vantu

@@ -7,7 +7,7 @@
 #include "identity/disk_serials.h"
 #include "identity/machine_signature.h"
 #include "log/print.h"
-#include "store/store_location.h"
+#include "store/identity_flag.h"
 
 namespace q7::store {
 namespace {

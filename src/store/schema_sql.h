@@ -41,6 +41,8 @@ inline constexpr char kRollbackCreateDb[] = "ROLLBACK TRANSACTION \"CREATE DB\""
 // The lookups of an open share one read transaction (one lock of the file).
 inline constexpr char kBeginLookups[] = "BEGIN TRANSACTION \"OPEN DB\"";
 inline constexpr char kEndLookups[] = "END TRANSACTION \"OPEN DB\"";
+// A read of a header field, which needs no schema.
+inline constexpr char kReadSchemaCookie[] = "PRAGMA schema_version";
 
 inline constexpr char kBeginPrefix[] = "BEGIN TRANSACTION ";
 inline constexpr char kRollbackPrefix[] = "ROLLBACK TRANSACTION ";

@@ -2,10 +2,11 @@
 
 #include <sqlite3.h>
 
-#include "base/utf.h"
 #include "platform/files.h"
+#include "store/identity_flag.h"
 #include "store/key_set.h"
 #include "store/store_location.h"
+#include "store/store_paths.h"
 #include "store/store_set_aside.h"
 #include "store/user_table_data_handler.h"
 #include "store/value_cipher.h"
@@ -13,15 +14,6 @@
 
 namespace q7::store {
 namespace {
-
-bool storePathBelow(int folderId, std::string& out) {
-    NativeString folder;
-    if (!getWellKnownFolder(folderId, folder) || !base::toUtf8(folder, out))
-        return false;
-    out += kStoreFolder;
-    out += kStoreFileName;
-    return true;
-}
 
 // The file a reference opens: the local store, or the roaming one its migration link
 // names; any other link is shown as it stands.

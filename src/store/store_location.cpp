@@ -1,6 +1,5 @@
 #include "store/store_location.h"
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -25,8 +24,6 @@ constexpr char kSettingKey[] =
 constexpr char kSettingValue[] = "Enabled";
 // The store folder's components below the application-data folder, outermost first.
 constexpr const char* kStoreFolderParts[] = {"/Zelbo", "/Vantu"};
-
-std::atomic<bool> gUserSpecificIdentity{false};
 
 // Creates the store folder below roaming, one component at a time, and accepts only real
 // folders of the current user: a link or someone else's folder there could redirect the
@@ -60,14 +57,6 @@ bool prepareRoamingFolder(const std::string& roaming, std::string& folder) {
 bool vlt_isUserSpecificIdentityEnabled() {
     std::string text;
     return readRegistryString(kSettingKey, kSettingValue, text) && text == "1";
-}
-
-void setUserSpecificIdentityFlag(bool on) {
-    gUserSpecificIdentity.store(on);
-}
-
-bool userSpecificIdentityFlag() {
-    return gUserSpecificIdentity.load();
 }
 
 bool vlt_getDefaultStorePath(std::string& outPath) {

@@ -9,11 +9,10 @@
 #include <string>
 
 #include "base/native_string.h"
+#include "store/identity_flag.h"
+#include "store/store_paths.h"
 
 namespace q7::store {
-
-inline constexpr char kStoreFolder[] = "/Zelbo/Vantu";
-inline constexpr char kStoreFileName[] = "/vlt.db";
 
 // Results of vlt_migrateStoreToRoaming.
 inline constexpr int kMigrationDone = 0;
@@ -22,11 +21,6 @@ inline constexpr int kMigrationReverted = -5;    // file work began and was undo
 
 // The registry setting: on exactly when "Enabled" reads the single character "1".
 bool vlt_isUserSpecificIdentityEnabled();
-
-// The process-wide user-specific identity flag, set from the setting at every reference
-// creation and read by the location and the key loading.
-void setUserSpecificIdentityFlag(bool on);
-bool userSpecificIdentityFlag();
 
 // The store path (UTF-8). With the flag on, migrates under keysLock and answers the roaming
 // path when the migration succeeded, the local path otherwise. False only when the local

@@ -6,6 +6,7 @@
 
 #include "log/print.h"
 #include "store/store_log.h"
+#include "store/store_transaction.h"
 
 namespace q7::store {
 namespace {
@@ -14,6 +15,10 @@ using q7::log::warnA;
 
 constexpr char kData[] = "vlt_data";
 constexpr char kDataV2[] = "vlt_data_v2";
+constexpr char kMergeTransaction[] = "mergeRowsTransaction";
+// Takes the write lock at once, so that no other writer comes between the reads and the
+// inserts.
+constexpr char kBeginWritePrefix[] = "BEGIN IMMEDIATE TRANSACTION ";
 
 class Db {
   public:
@@ -120,14 +125,14 @@ MergeOutcome mergeMissingRows(const std::string& roaming, const std::string& loc
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK)
         rc = attach(db.handle, local);
-    if (rc == SQLITE_OK)
-        rc = run(db.handle, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) {
-        rc = mergeRows(db.handle, outcome.conflicts);
+        // Rolled back as its scope ends unless committed, before the failure is reported.
+        ScopedTransaction transaction(db.handle, kBeginWritePrefix, kMergeTransaction);
+        rc = transaction.sqliteCode();
         if (rc == SQLITE_OK)
-            rc = run(db.handle, "COMMIT");
-        if (rc != SQLITE_OK)
-            run(db.handle, "ROLLBACK");
+            rc = mergeRows(db.handle, outcome.conflicts);
+        if (rc == SQLITE_OK && transaction.commit() != VltStatus::kVldOk)
+            rc = transaction.sqliteCode();
     }
     if (rc != SQLITE_OK) {
         warnA(fileLogger(), kVltTag,

@@ -2,12 +2,11 @@
 
 #include <cerrno>
 
-#include "base/utf.h"
 #include "log/print.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
-#include "store/store_location.h"
 #include "store/store_log.h"
+#include "store/store_paths.h"
 #include "util/well_known_folders.h"
 
 using enum VltStatus;
@@ -19,10 +18,9 @@ using namespace q7::log;
 
 enum class Use { kMove, kOpen };
 
-// Logs why the entry at name is not used as use needs; true when it may be.
-bool usable(const std::string& name, Use use) {
-    bool own = false;
-    const fs::EntryKind kind = fs::entryKind(name, nullptr, nullptr, &own);
+// Logs why the entry at name, of kind and owner as examined, is not used as use needs;
+// true when it may be.
+bool usable(const std::string& name, fs::EntryKind kind, bool own, Use use) {
     if (kind == fs::EntryKind::kAbsent)
         return true;
     if (kind == fs::EntryKind::kUnknown) {
@@ -41,6 +39,20 @@ bool usable(const std::string& name, Use use) {
     return true;
 }
 
+bool usable(const std::string& name, Use use) {
+    bool own = false;
+    const fs::EntryKind kind = fs::entryKind(name, nullptr, nullptr, &own);
+    return usable(name, kind, own, use);
+}
+
+// The companions and the lock file beside the store at path.
+bool companionsAreUsable(const std::string& path) {
+    bool ok = true;
+    for (const std::string& suffix : vld_storeCompanions())
+        ok = usable(path + suffix, Use::kOpen) && ok;
+    return usable(vld_lockPathFor(path), Use::kOpen) && ok;
+}
+
 }  // namespace
 
 const std::vector<std::string>& vld_storeCompanions() {
@@ -57,14 +69,11 @@ std::string vld_followMigrationLink(const std::string& path) {
     if (fs::entryKind(path, nullptr, nullptr, &own) != fs::EntryKind::kLink || !own)
         return path;
     std::string target;
-    NativeString roaming;
     std::string roamingStore;
-    if (!fs::readSymbolicLink(path, target) || !getWellKnownFolder(kWkfRoamingAppData, roaming) ||
-        !q7::base::toUtf8(roaming, roamingStore)) {
+    if (!fs::readSymbolicLink(path, target) ||
+        !q7::store::storePathBelow(kWkfRoamingAppData, roamingStore)) {
         return path;
     }
-    roamingStore += q7::store::kStoreFolder;
-    roamingStore += q7::store::kStoreFileName;
     return target == roamingStore ? target : path;
 }
 
@@ -82,10 +91,13 @@ bool vld_storeFolderIsPrivate(const std::string& path) {
 }
 
 bool vld_storeNamesAreUsable(const std::string& path) {
-    bool ok = usable(path, Use::kMove);
-    for (const std::string& suffix : vld_storeCompanions())
-        ok = usable(path + suffix, Use::kOpen) && ok;
-    return usable(vld_lockPathFor(path), Use::kOpen) && ok;
+    const bool ok = usable(path, Use::kMove);
+    return companionsAreUsable(path) && ok;
+}
+
+bool vld_storeNamesAreUsable(const std::string& path, fs::EntryKind kind, bool own) {
+    const bool ok = usable(path, kind, own, Use::kMove);
+    return companionsAreUsable(path) && ok;
 }
 
 bool vld_entryIsMovable(const std::string& name) {

@@ -10,6 +10,10 @@
 
 #include "store/vlt_status.h"
 
+namespace q7::platform {
+enum class EntryKind;  // platform's store file primitives
+}
+
 // "-journal", "-wal", "-shm".
 const std::vector<std::string>& vld_storeCompanions();
 
@@ -31,6 +35,10 @@ bool vld_storeFolderIsPrivate(const std::string& path);
 // and each companion and the lock file is absent or the user's own regular file. False,
 // with the name and the reason logged, otherwise.
 bool vld_storeNamesAreUsable(const std::string& path);
+// The same, when the caller has just examined the store's own entry (its kind, never
+// kUnknown, and whether it is the user's): only the companions and the lock file are
+// examined again.
+bool vld_storeNamesAreUsable(const std::string& path, q7::platform::EntryKind kind, bool own);
 
 // The entry at name may be moved or removed by the store: absent or the user's own. False,
 // with the reason logged, otherwise.

@@ -1,5 +1,7 @@
 #include "store/store_schema.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <optional>
 
@@ -62,6 +64,16 @@ VltStatus createUpdateDb(VltRef* ref, bool lookAgainOnFailure) {
     // The lookups (and the version check of a complete store) read under one lock of the
     // file; the transaction ends before any step writes. Without it they run one by one.
     const bool lookupTransaction = run(ref, q7::store::kBeginLookups) == kVldOk;
+    // A header read takes the file's read lock for the transaction before any statement
+    // needs the schema, so SQLite parses the schema under that lock instead of taking and
+    // dropping one of its own first. It does not wait: a busy or failing store is left to
+    // the lookups, which meet it again and wait and report as they always did.
+    sqlite3* handle = ref->connection->handle();
+    if (lookupTransaction && handle != nullptr) {
+        sqlite3_busy_timeout(handle, 0);
+        sqlite3_exec(handle, q7::store::kReadSchemaCookie, nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(handle, kVldBusyTimeoutMs);
+    }
     const auto endLookups = [&] {
         if (lookupTransaction)
             run(ref, q7::store::kEndLookups);

@@ -9,9 +9,9 @@
 #include "log/print.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
+#include "store/identity_flag.h"
 #include "store/session_reopen.h"
 #include "store/sql_executor.h"
-#include "store/store_location.h"
 #include "store/store_log.h"
 #include "store/store_names.h"
 #include "store/store_schema.h"
@@ -48,6 +48,18 @@ VltStatus openFailure(VltRef* ref, const std::string& dbPath, sqlite3* handle, i
     return status;
 }
 
+// What the open just found at the store's path: the initialisation takes it instead of
+// examining the path again (and the folder, checked for the same path, when the file was
+// there, so the folder was too).
+struct SeenEntry {
+    fs::EntryKind kind = fs::EntryKind::kUnknown;
+    unsigned mode = 0;
+    bool own = false;
+    bool folderChecked = false;
+};
+
+VltStatus initDb(VltRef* ref, const char* path, bool createIfMissing, const SeenEntry* seen);
+
 }  // namespace
 
 VltStatus vld_openSession(VltRef* ref, const char* path) {
@@ -67,20 +79,30 @@ VltStatus vld_openSession(VltRef* ref, const char* path) {
     // may write there could swap the link.
     if (!vld_storeFolderIsPrivate(path))
         return kVldErrAuth;
-    const std::string target = vld_followMigrationLink(path);
-    unsigned mode = 0;
-    bool own = false;
-    const fs::EntryKind kind = fs::entryKind(target, &mode, nullptr, &own);
+    SeenEntry seen;
+    seen.kind = fs::entryKind(path, &seen.mode, nullptr, &seen.own);
+    std::string target = path;
+    if (seen.kind == fs::EntryKind::kLink) {
+        target = vld_followMigrationLink(path);
+        if (target != path)
+            seen.kind = fs::entryKind(target, &seen.mode, nullptr, &seen.own);
+    }
+    // The folder checked above is the target's only when no link led elsewhere.
+    seen.folderChecked = target == path;
+    const fs::EntryKind kind = seen.kind;
+    bool reuse = kind != fs::EntryKind::kUnknown;
     VltStatus status;
     if (kind != fs::EntryKind::kAbsent) {
         // Attributes are reset on the user's own store itself, never through a link, and
         // only when the owner lacks read or write permission (otherwise the reset changes
         // nothing).
-        if (kind == fs::EntryKind::kRegular && own && (mode & 0600) != 0600)
+        if (kind == fs::EntryKind::kRegular && seen.own && (seen.mode & 0600) != 0600) {
             Utilities::setFileAttributesToDefault(target);
-        status = vld_initDbWithPath(ref, target.c_str(), false);
+            reuse = false;  // the mode changed
+        }
+        status = initDb(ref, target.c_str(), false, reuse ? &seen : nullptr);
     } else {
-        status = vld_initDbWithPath(ref, target.c_str(), true);
+        status = initDb(ref, target.c_str(), true, &seen);
     }
     // Only a damaged or unusable file is replaced; a busy, full or failing one stays.
     if (status != kVldOk && vld_isReplaceableStore(status, target) && vld_setAsideStore(target)) {
@@ -93,6 +115,12 @@ VltStatus vld_openSession(VltRef* ref, const char* path) {
 }
 
 VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing) {
+    return initDb(ref, path, createIfMissing, nullptr);
+}
+
+namespace {
+
+VltStatus initDb(VltRef* ref, const char* path, bool createIfMissing, const SeenEntry* seen) {
     if (ref == nullptr || path == nullptr || *path == '\0')
         return kVldErrInvalidArgs;
     NativeString wide;
@@ -103,7 +131,14 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
     const std::string dbPath(path);
     unsigned mode = 0;
     bool own = false;
-    const fs::EntryKind kind = fs::entryKind(dbPath, &mode, nullptr, &own);
+    fs::EntryKind kind;
+    if (seen != nullptr) {
+        kind = seen->kind;
+        mode = seen->mode;
+        own = seen->own;
+    } else {
+        kind = fs::entryKind(dbPath, &mode, nullptr, &own);
+    }
     if (kind == fs::EntryKind::kAbsent) {
         if (!createIfMissing) {
             warnW(fileLogger(), kVltWideTag, u"database is not present at path:%ls", wide.c_str());
@@ -120,11 +155,17 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
         }
     }
 
-    if (!vld_storeFolderIsPrivate(dbPath))
+    // A folder made just now is checked here; one that held the store was checked already.
+    const bool folderChecked =
+        seen != nullptr && seen->folderChecked && kind != fs::EntryKind::kAbsent;
+    if (!folderChecked && !vld_storeFolderIsPrivate(dbPath))
         return kVldErrAuth;
     // Another user's file at the store's names is never opened, nor a link or special file
     // at a companion's name; the reason is logged.
-    if (!vld_storeNamesAreUsable(dbPath))
+    const bool namesUsable = seen != nullptr && kind != fs::EntryKind::kUnknown
+                                 ? vld_storeNamesAreUsable(dbPath, kind, own)
+                                 : vld_storeNamesAreUsable(dbPath);
+    if (!namesUsable)
         return openFailure(ref, dbPath, nullptr, SQLITE_CANTOPEN);
 
     fs::StoreLock lock;
@@ -133,15 +174,19 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
         warnA(fileLogger(), kVltTag, "Failed in locking vlt database error:%d", fs::lastError());
         return lockFailureStatus(error);
     }
+    // What lies at the path under the lock, where no other process of ours replaces it.
+    unsigned long long size = 0;
+    const fs::EntryKind locked =
+        kind != fs::EntryKind::kLink ? fs::entryKind(dbPath, nullptr, &size) : kind;
     // A roaming move may have ended while we waited for its lock: the path is its link now,
     // and the store is the roaming one, opened under that store's own lock.
-    if (kind != fs::EntryKind::kLink && fs::entryKind(dbPath) == fs::EntryKind::kLink) {
+    if (kind != fs::EntryKind::kLink && locked == fs::EntryKind::kLink) {
         const std::string target = vld_followMigrationLink(dbPath);
         if (target != dbPath && fs::entryKind(target) != fs::EntryKind::kLink) {
             lock.release();
             infoA(fileLogger(), kVltTag, "vlt.db was moved to %s meanwhile, opening it there",
                   target.c_str());
-            return vld_initDbWithPath(ref, target.c_str(), createIfMissing);
+            return initDb(ref, target.c_str(), createIfMissing, nullptr);
         }
     }
     if (kind == fs::EntryKind::kAbsent)
@@ -153,9 +198,7 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
     int rc = SQLITE_CANTOPEN;
     // Nothing is opened through a link (the one followed link was resolved by the caller),
     // nor anything that is neither a file nor a folder.
-    unsigned long long size = 0;
-    if (kind == fs::EntryKind::kRegular &&
-        fs::entryKind(dbPath, nullptr, &size) == fs::EntryKind::kRegular && size == 1) {
+    if (kind == fs::EntryKind::kRegular && locked == fs::EntryKind::kRegular && size == 1) {
         // SQLite takes a one-byte file for an empty database and would write a new store
         // over it; no store is one byte long, so it is damage. Asked under the lock, where
         // no other process is replacing the file.
@@ -185,6 +228,8 @@ VltStatus vld_initDbWithPath(VltRef* ref, const char* path, bool createIfMissing
     ref->dbPath = dbPath;
     return kVldOk;
 }
+
+}  // namespace
 
 VltStatus vld_closeSession(VltRef* ref) {
     if (ref == nullptr || !ref->connection)

@@ -15,6 +15,12 @@ namespace {
 
 using q7::log::warnA;
 
+std::string transactionStatement(const char* prefix, const char* name) {
+    std::string statement(prefix);
+    statement.append(1, '"').append(name).append(1, '"');
+    return statement;
+}
+
 // One transaction statement; a rollback opens nothing again here.
 VltStatus runTransactionStatement(VltRef* ref, const char* prefix, const char* name) {
     if (ref == nullptr || !ref->connection) {
@@ -26,9 +32,8 @@ VltStatus runTransactionStatement(VltRef* ref, const char* prefix, const char* n
         warnA(fileLogger(), kVltTag, "Invalid arguments to vld begin transaction");
         return kVldErrInvalidArgs;
     }
-    std::string statement(prefix);
-    statement.append(1, '"').append(name).append(1, '"');
-    return executeGeneralSQLQuery(ref->connection.get(), statement.c_str(), nullptr);
+    return executeGeneralSQLQuery(ref->connection.get(), transactionStatement(prefix, name).c_str(),
+                                  nullptr);
 }
 
 }  // namespace
@@ -55,13 +60,29 @@ ScopedTransaction::ScopedTransaction(VltRef* ref, const char* beginPrefix, const
     due_ = begun_ == kVldOk || kind_ == TransactionKind::kSchema;
 }
 
+ScopedTransaction::ScopedTransaction(sqlite3* handle, const char* beginPrefix, const char* name)
+    : handle_(handle),
+      name_(name),
+      kind_(TransactionKind::kBareHandle),
+      begun_(runOnHandle(beginPrefix)) {
+    due_ = begun_ == kVldOk;
+}
+
+VltStatus ScopedTransaction::runOnHandle(const char* prefix) {
+    sqliteCode_ = sqlite3_exec(handle_, transactionStatement(prefix, name_).c_str(), nullptr,
+                               nullptr, nullptr);
+    return vld_statusFromSqlite(sqliteCode_);
+}
+
 ScopedTransaction::~ScopedTransaction() {
     if (due_)
         rollback();
 }
 
 VltStatus ScopedTransaction::commit() {
-    const VltStatus status = vld_endTransaction(ref_, name_);
+    const VltStatus status = kind_ == TransactionKind::kBareHandle
+                                 ? runOnHandle(kEndPrefix)
+                                 : vld_endTransaction(ref_, name_);
     if (status == kVldOk || kind_ == TransactionKind::kSchema)
         due_ = false;
     return status;
@@ -69,6 +90,8 @@ VltStatus ScopedTransaction::commit() {
 
 VltStatus ScopedTransaction::rollback() {
     due_ = false;
+    if (kind_ == TransactionKind::kBareHandle)
+        return runOnHandle(kRollbackPrefix);
     if (kind_ == TransactionKind::kSchema)
         return runTransactionStatement(ref_, kRollbackPrefix, name_);
     return vld_rollbackTransaction(ref_, name_);

@@ -1,7 +1,10 @@
 // Named transactions on a reference's connection, and ScopedTransaction, one that is rolled
-// back when its scope ends unless it was committed or rolled back before. The statements
-// are prefix + '"' + name + '"' (the name must not hold a double quote).
+// back when its scope ends unless it was committed or rolled back before (on a reference's
+// connection, or on a bare handle that belongs to no reference). The statements are
+// prefix + '"' + name + '"' (the name must not hold a double quote).
 #pragma once
+
+#include <sqlite3.h>
 
 #include "store/vlt_ref.h"
 #include "store/vlt_status.h"
@@ -20,6 +23,9 @@ enum class TransactionKind {
     // A schema step's, inside an open: a failed begin is still rolled back, a failed end
     // is left as it is, and a rollback never opens the store again.
     kSchema,
+    // One on a bare handle: each statement runs once and logs nothing (its caller reports
+    // the SQLite code), and a failed end is rolled back when the scope ends.
+    kBareHandle,
 };
 
 class ScopedTransaction {
@@ -27,6 +33,8 @@ class ScopedTransaction {
     // Begins the transaction; begun() tells how that went.
     ScopedTransaction(VltRef* ref, const char* beginPrefix, const char* name,
                       TransactionKind kind = TransactionKind::kRecord);
+    // A kBareHandle transaction on handle.
+    ScopedTransaction(sqlite3* handle, const char* beginPrefix, const char* name);
     ~ScopedTransaction();
     ScopedTransaction(const ScopedTransaction&) = delete;
     ScopedTransaction& operator=(const ScopedTransaction&) = delete;
@@ -37,9 +45,15 @@ class ScopedTransaction {
     VltStatus commit();
     // Rolls the transaction back now; nothing is left for the scope's end.
     VltStatus rollback();
+    // The SQLite code of the last statement of a kBareHandle transaction.
+    int sqliteCode() const { return sqliteCode_; }
 
   private:
-    VltRef* ref_;
+    VltStatus runOnHandle(const char* prefix);
+
+    VltRef* ref_ = nullptr;
+    sqlite3* handle_ = nullptr;
+    int sqliteCode_ = SQLITE_OK;
     const char* name_;
     TransactionKind kind_;
     VltStatus begun_;

@@ -43,21 +43,26 @@ std::string diskSeed() {
 }  // namespace
 
 UserTableDataHandler* UserTableDataHandler::getInstance() {
-    static std::mutex creationLock;
-    static std::unique_ptr<UserTableDataHandler> owner;
-    static std::atomic<UserTableDataHandler*> instance{nullptr};
-    if (UserTableDataHandler* made = instance.load(std::memory_order_acquire))
+    struct Creation {
+        platform::Mutex lock;  // held for the whole creation
+        std::unique_ptr<UserTableDataHandler> owner GUARDED_BY(lock);
+        std::atomic<UserTableDataHandler*> instance{nullptr};
+    };
+    static Creation creation;
+    if (UserTableDataHandler* made = creation.instance.load(std::memory_order_acquire))
         return made;
-    std::lock_guard<std::mutex> guard(creationLock);
-    if (!owner) {
-        owner = create();  // stays empty after a failure, so the next call tries again
-        instance.store(owner.get(), std::memory_order_release);
+    const platform::LockGuard<platform::Mutex> guard(creation.lock);
+    if (!creation.owner) {
+        creation.owner = create();  // stays empty after a failure, so the next call tries again
+        creation.instance.store(creation.owner.get(), std::memory_order_release);
     }
-    return owner.get();
+    return creation.owner.get();
 }
 
 std::unique_ptr<UserTableDataHandler> UserTableDataHandler::create() {
     std::unique_ptr<UserTableDataHandler> handler(new UserTableDataHandler());
+    // Nobody else sees the handler yet; the lock only states what guards the engine.
+    const platform::LockGuard<platform::Mutex> guard(handler->engineLock_);
     if (!handler->engine_.generateUserKey(handler->userKey_)) {
         log::errorA(fileLogger(), kHandlerTag,
                     "Error creating UserTableDataHandler instance as generateUserKey failed");
@@ -79,7 +84,7 @@ bool UserTableDataHandler::runEngine(int (crypt::CryptEngine::*operation)(std::s
         log::warnA(fileLogger(), kHandlerTag, "User Data encrypt called with invalid string");
         return false;
     }
-    std::lock_guard<std::mutex> guard(engineLock_);
+    const platform::LockGuard<platform::Mutex> guard(engineLock_);
     if (!engine_.initialized()) {
         log::warnA(fileLogger(), kHandlerTag, "Crypt engine not initialized for encrypting");
         return false;

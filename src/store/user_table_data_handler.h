@@ -9,11 +9,11 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "crypt/crypt_engine.h"
+#include "platform/thread_annotations.h"
 #include "store/vlt_status.h"
 
 namespace q7::store {
@@ -38,13 +38,14 @@ class UserTableDataHandler {
   private:
     UserTableDataHandler() = default;
     static std::unique_ptr<UserTableDataHandler> create();
-    // One engine operation under engineLock_; the shared texts of both directions.
+    // One engine operation under engineLock_, held for the whole operation; the shared
+    // texts of both directions.
     bool runEngine(int (crypt::CryptEngine::*operation)(std::string_view, std::string&),
-                   const std::string& in, std::string& out);
+                   const std::string& in, std::string& out) EXCLUDES(engineLock_);
 
-    std::string userKey_;
-    crypt::CryptEngine engine_;
-    std::mutex engineLock_;  // an engine serves one thread at a time
+    std::string userKey_;         // set once by create, before the instance is shared
+    platform::Mutex engineLock_;  // an engine serves one thread at a time
+    crypt::CryptEngine engine_ GUARDED_BY(engineLock_);
 };
 
 // Runs one statement without a transaction; answers the store status.
@@ -63,12 +64,12 @@ inline constexpr char kSelectUserKeysSql[] =
     "SELECT * FROM vlt_user WHERE key LIKE \"UIDA\" OR key LIKE \"UIDB\"";
 
 VltStatus vld_setValueInUserTable(const ExecuteUserTableSql& execute, const std::string& key,
-                            const std::string& plainValue);
+                                  const std::string& plainValue);
 // Saves both seeds (first ones stored stay); the status of the second save.
 VltStatus vld_saveUserKeys(const ExecuteUserTableSql& execute);
 // keys receives key1 and key2 derived from the stored seeds; cachedUserKeys (the
 // reference's) answers later calls without a read.
 VltStatus vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string>& cachedUserKeys,
-                    std::vector<std::string>& keys);
+                          std::vector<std::string>& keys);
 
 }  // namespace q7::store

@@ -8,6 +8,7 @@
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/com.h"
+#include "store/identity_flag.h"
 #include "store/key_set.h"
 #include "store/reconciliation.h"
 #include "store/record_operations.h"

@@ -2,7 +2,7 @@
 // statements), the user keys cached from the user key table, the user-table flag copied at
 // open, the path of the database as last opened, the pending-recreation mark of recovery,
 // the location computed at creation, and the legacy record array released at release time.
-// The user-specific identity flag it copies is the process-wide one of store_location.h.
+// The user-specific identity flag it copies is the process-wide one of identity_flag.h.
 // A reference belongs to one thread at a time.
 #pragma once
 

@@ -2,9 +2,12 @@
 // transactions, closing and releasing a reference.
 #include <sqlite3.h>
 
+#include <memory>
+
 #include "store/schema_key_steps.h"
 #include "store/sql_executor.h"
 #include "store/store_fixture.h"
+#include "store/store_transaction.h"
 #include "store/user_table_data_handler.h"
 
 using enum VltStatus;
@@ -108,6 +111,47 @@ TEST_F(LayerTest, NamedTransactionsRunAndCheckTheirArguments) {
     EXPECT_EQ(vld_beginTransaction(closed.get(), "BEGIN TRANSACTION ", "t"), kVldErrNotInitialized);
     EXPECT_TRUE(logged("Invalid arguments to vld begin transaction"));
     EXPECT_TRUE(logged("VLT db is not initialized in vld_beginTransaction"));
+}
+
+// The roaming merge's form: a transaction on a handle of its own, which logs nothing and
+// leaves the SQLite code to its caller.
+TEST_F(LayerTest, ABareHandleTransactionIsRolledBackUnlessCommitted) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
+    const auto insert = [&](const char* key) {
+        const std::string sql = std::string("INSERT INTO vlt_meta VALUES ('") + key + "','x')";
+        return sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr);
+    };
+    const auto count = [&](const char* key) {
+        return shell(store(),
+                     std::string("SELECT count(*) FROM vlt_meta WHERE key='") + key + "';");
+    };
+    {
+        q7::store::ScopedTransaction transaction(db.get(), "BEGIN IMMEDIATE TRANSACTION ", "t");
+        ASSERT_EQ(transaction.begun(), kVldOk);
+        EXPECT_EQ(insert("dropped"), SQLITE_OK);
+    }
+    EXPECT_EQ(count("dropped"), "0");
+    EXPECT_TRUE(sqlite3_get_autocommit(db.get()));
+    {
+        q7::store::ScopedTransaction transaction(db.get(), "BEGIN IMMEDIATE TRANSACTION ", "t");
+        EXPECT_EQ(insert("kept"), SQLITE_OK);
+        EXPECT_EQ(transaction.commit(), kVldOk);
+    }
+    EXPECT_EQ(count("kept"), "1");
+    {
+        // Another connection holds the write lock: the begin fails with its code, and
+        // nothing is left to roll back.
+        ASSERT_EQ(vld_beginTransaction(ref.get(), "BEGIN IMMEDIATE TRANSACTION ", "other"), kVldOk);
+        sqlite3_busy_timeout(db.get(), 0);
+        q7::store::ScopedTransaction transaction(db.get(), "BEGIN IMMEDIATE TRANSACTION ", "t");
+        EXPECT_EQ(transaction.begun(), kVldErrBusy);
+        EXPECT_EQ(transaction.sqliteCode() & 0xff, SQLITE_BUSY);
+        EXPECT_EQ(vld_endTransaction(ref.get(), "other"), kVldOk);
+    }
+    EXPECT_TRUE(sqlite3_get_autocommit(db.get()));
+    EXPECT_FALSE(logged("Sql Query Failed"));
 }
 
 TEST_F(LayerTest, CloseKeepsThePathAndReleaseClearsTheReference) {
