@@ -16,13 +16,8 @@ namespace {
 
 constexpr char kSecureDomain[] = "VRMT";
 
+// Written under the instance lock, read without it.
 std::atomic<PrefCacheManager*> gInstance{nullptr};
-std::atomic<bool> gCreated{false};
-// Serialises creation and destruction of the instance (the host does both once).
-std::mutex& instanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 // The store's address of one value: sub-domain appID, key owner + "." + key, in UTF-8.
 bool secureAddress(const NativeString& appID, const NativeString& owner, NativeStringView key,
@@ -36,14 +31,17 @@ bool secureAddress(const NativeString& appID, const NativeString& owner, NativeS
 
 }  // namespace
 
+q7::platform::Mutex PrefCacheManager::instanceLock_;
+bool PrefCacheManager::created_ = false;
+
 PrefCacheManager::PrefCacheManager(q7::prefs::SecureStore& secure) : secure_(secure) {}
 
 // Pending requests are dropped unapplied; the caches go with the maps.
 PrefCacheManager::~PrefCacheManager() = default;
 
 int PrefCacheManager::createInstance() {
-    std::lock_guard<std::mutex> guard(instanceMutex());
-    if (gCreated.load(std::memory_order_acquire)) {
+    q7::platform::LockGuard<q7::platform::Mutex> guard(instanceLock_);
+    if (created_) {
         q7::hostlog::log(q7::hostlog::kDebug, u"createInstance - instance already exists");
         return 1;
     }
@@ -54,14 +52,14 @@ int PrefCacheManager::createInstance() {
     }
     gInstance.store(manager, std::memory_order_release);
     q7::hostlog::log(q7::hostlog::kDebug, u"createInstance - instance created");
-    gCreated.store(true, std::memory_order_release);
+    created_ = true;
     return 1;
 }
 
 void PrefCacheManager::destroyInstance() {
-    std::lock_guard<std::mutex> guard(instanceMutex());
+    q7::platform::LockGuard<q7::platform::Mutex> guard(instanceLock_);
     delete gInstance.exchange(nullptr, std::memory_order_acq_rel);
-    gCreated.store(false, std::memory_order_release);
+    created_ = false;
 }
 
 PrefCacheManager* PrefCacheManager::instance() {
