@@ -102,8 +102,8 @@ void PrefCacheManager::loadClearValue(AppPrefCache& cache, const NativeString& a
     std::string bytes;
     CachedValue cached{defaultValue, false, Origin::kDefault};
     q7::prefs::PrefsSnapshot snapshot;
-    if (q7::prefs::readPrefsFile(appID, owner, path, bytes) && snapshot.load(bytes, path) &&
-        !snapshot.empty()) {
+    if (q7::prefs::readPrefsFile(appID, owner, path, bytes) &&
+        snapshot.load(std::move(bytes), path) && !snapshot.empty()) {
         std::string key8;
         if (q7::prefs::snapshotKey(key, key8) && snapshot.find(key8, cached.value))
             cached.origin = Origin::kStored;
@@ -406,7 +406,7 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
         return missing ? 1 : -1;
     }
     q7::prefs::PrefsSnapshot snapshot;
-    if (!snapshot.load(bytes, path))
+    if (!snapshot.load(std::move(bytes), path))
         return -1;
     keys.reserve(snapshot.size());
     NativeString key;
@@ -456,7 +456,8 @@ int PrefCacheManager::removeValue(const NativeString& appID, const NativeString&
         NativeString path;
         std::string bytes;
         q7::prefs::PrefsSnapshot fresh;
-        if (!q7::prefs::readPrefsFile(appID, who, path, bytes) || !fresh.load(bytes, path))
+        if (!q7::prefs::readPrefsFile(appID, who, path, bytes) ||
+            !fresh.load(std::move(bytes), path))
             fresh = q7::prefs::PrefsSnapshot();
         adoptLoad(cache, who, std::move(fresh));
     }

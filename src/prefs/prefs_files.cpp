@@ -45,12 +45,22 @@ bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const NativeSt
     return parser.initWithXMLBytes(bytes, path) && hasPrefsRoot(parser);
 }
 
+// The first element named `property` among the siblings after node (the library compares
+// the names), or a null node.
+pugi::xml_node propertyAfter(pugi::xml_node node) {
+    for (;;) {
+        node = node.next_sibling("property");
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_element || type == pugi::node_null)
+            return node;
+    }
+}
+
 // The element itself or the first element sibling after it named `property`.
 XmlElement propertyFrom(pugi::xml_node node) {
-    while (node &&
-           !(node.type() == pugi::node_element && std::strcmp(node.name(), "property") == 0))
-        node = node.next_sibling();
-    return XmlElement{node};
+    if (node.type() == pugi::node_element && std::strcmp(node.name(), "property") == 0)
+        return XmlElement{node};
+    return XmlElement{node ? propertyAfter(node) : node};
 }
 
 // Calls visit(element, key, text) for every property in document order until it returns
@@ -206,7 +216,7 @@ XmlElement firstProperty(XMLParser& parser) {
 }
 
 XmlElement nextProperty(const XmlElement& property) {
-    return property ? propertyFrom(property.node.next_sibling()) : XmlElement{};
+    return property ? XmlElement{propertyAfter(property.node)} : XmlElement{};
 }
 
 bool visitPrefsFile(const NativeString& appID, const NativeString& owner,

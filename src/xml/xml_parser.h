@@ -52,6 +52,9 @@ class XMLParser {
     bool initWithXMLPath(const NativeString& path);
     // As initWithXMLPath for a file's content already read from path (named in messages).
     bool initWithXMLBytes(const std::string& bytes, const NativeString& path);
+    // The same, taking the content over (it is left unspecified): UTF-8 text that names no
+    // encoding is then parsed where it lies, without a copy.
+    bool initWithXMLBytes(std::string&& bytes, const NativeString& path);
     bool initWithXMLString(const NativeString& xml);
     bool initWithXMLString(const char16_t* xml, size_t length);
 
