@@ -4,15 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "base/utf.h"
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/file_ops.h"
 #include "prefs/prefs_snapshot.h"
+#include "prefs/written_prefs_text.h"
 #include "util/set_aside_copies.h"
 #include "util/text_conversions.h"
 #include "util/well_known_folders.h"
 #include "xml/node_text.h"
 #include "xml/short_text.h"
+#include "xml/xml_chars.h"
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {
@@ -108,8 +111,7 @@ class FileWrite {
                 ready_ = true;
                 break;
             case fs::ReadResult::kRead:
-                parsed_ = isPrefsDocument(current_, bytes_, path_);
-                damaged_ = !parsed_;
+                read_ = true;
                 ready_ = true;
                 break;
             case fs::ReadResult::kRefused:
@@ -121,16 +123,28 @@ class FileWrite {
 
     bool ready() const { return ready_; }
     const NativeString& path() const { return path_; }
-    // The file's preferences document, or null when it is missing or damaged.
-    XMLParser* current() { return parsed_ ? &current_ : nullptr; }
+    // The file's content, or null when it is missing; changing it changes what a damaged
+    // file keeps beside it.
+    std::string* bytes() { return read_ ? &bytes_ : nullptr; }
+    // The file's preferences document (parsed on first use), or null when it is missing or
+    // damaged.
+    XMLParser* current() {
+        if (read_ && !parsed_ && !damaged_) {
+            parsed_ = isPrefsDocument(current_, bytes_, path_);
+            damaged_ = !parsed_;
+        }
+        return parsed_ ? &current_ : nullptr;
+    }
 
     // Writes document over the file; a damaged file's bytes are kept first, and when they
-    // cannot be, the file stays as it is.
+    // cannot be, the file stays as it is. current() has been asked before.
     bool save(XMLParser& document) {
         if (damaged_ && !keepDamaged())
             return false;
         return document.saveXMLToFile(path_);
     }
+    // Writes text, the writer's text of a preferences document, over the file.
+    bool save(const std::string& text) { return current_.saveTextToFile(text, path_); }
 
   private:
     // The damaged bytes become the newest set-aside copy; older copies are kept.
@@ -155,6 +169,7 @@ class FileWrite {
     std::optional<fs::FileLock> lock_;
     std::string bytes_;
     XMLParser current_;
+    bool read_ = false;
     bool parsed_ = false;
     bool damaged_ = false;
     bool ready_ = false;
@@ -244,6 +259,11 @@ bool writePrefsProperty(const NativeString& appID, const NativeString& owner,
     FileWrite file(appID, owner);
     if (!file.ready())
         return false;
+    // A file as the writer wrote it changes in its text, with the bytes a full write gives.
+    if (std::string* bytes = file.bytes();
+        bytes && q7::xml::isXmlText(key) && q7::xml::isXmlText(value) &&
+        setInWrittenText(*bytes, q7::utf::toUtf8(key), q7::utf::toUtf8(value)))
+        return file.save(*bytes);
     XMLParser fresh;
     XMLParser* parser = file.current();
     if (!parser) {
@@ -278,11 +298,12 @@ bool writePrefsFile(const NativeString& appID, const NativeString& owner, const 
     FileWrite file(appID, owner);
     if (!file.ready())
         return false;
+    XMLParser* current = file.current();
     q7::print::traceW(fileLogger(), kTag, u"filePath - %s", file.path().c_str());
 
     PrefsMap merged;
     bool changed = false;
-    if (XMLParser* current = file.current()) {
+    if (current) {
         forEachProperty(*current, true,
                         [&](const XmlElement&, NativeString& key, NativeString& text) {
                             merged.insert_or_assign(std::move(key), std::move(text));

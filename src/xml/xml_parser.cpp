@@ -56,6 +56,13 @@ bool sayLoadFailed(vantu::AbstractLogger* logger, const NativeString& path) {
     return false;
 }
 
+// A document or text that could not be written; false, for the caller to return.
+bool sayWriteFailed(vantu::AbstractLogger* logger, const NativeString& path) {
+    say(logger, kError, u"Caught exception while writing xml data to a file at path :%ls",
+        path.c_str());
+    return false;
+}
+
 pugi::xpath_query compile(const NativeString& query) {
     return pugi::xpath_query(q7::xml::Utf8Query(query).c_str());
 }
@@ -592,20 +599,24 @@ bool XMLParser::setNodeText(const XmlElement& element, const NativeString& value
 }
 
 bool XMLParser::saveXMLToFile(const NativeString& path) {
-    bool ok = false;
+    std::string text;
+    bool made = false;
     if (document_) {
         try {
             declareUtf8(*document_);
-            std::string text;
             q7::xml::writeDocument(*document_, text);
-            ok = q7::platform::writeFileAtomically(q7::utf::toUtf8(path), text);
+            made = true;
         } catch (...) {
-            ok = false;
         }
     }
-    if (!ok) {
-        say(logger_, kError, u"Caught exception while writing xml data to a file at path :%ls",
-            path.c_str());
+    return made ? saveTextToFile(text, path) : sayWriteFailed(logger_, path);
+}
+
+bool XMLParser::saveTextToFile(const std::string& text, const NativeString& path) {
+    try {
+        if (q7::platform::writeFileAtomically(q7::utf::toUtf8(path), text))
+            return true;
+    } catch (...) {
     }
-    return ok;
+    return sayWriteFailed(logger_, path);
 }

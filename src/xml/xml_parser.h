@@ -85,6 +85,9 @@ class XMLParser {
     // As setValueForXQuery for an element already in hand, without a query.
     bool setNodeText(const XmlElement& element, const NativeString& value);
     bool saveXMLToFile(const NativeString& path);
+    // Writes text, a document's text as saveXMLToFile makes it, to path as saveXMLToFile
+    // writes (atomically and flushed, with the same message when that fails).
+    bool saveTextToFile(const std::string& text, const NativeString& path);
 
     bool loaded() const { return document_ != nullptr; }
 
