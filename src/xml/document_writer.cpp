@@ -150,10 +150,13 @@ struct Children {
     bool flat = true;   // each is an element, empty or holding one text node
 };
 
+// A null node has the type node_null, so each step asks the library once per node.
 Children childrenOf(const pugi::xml_node& element) {
     Children shape;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = element.first_child();; child = child.next_sibling()) {
         const pugi::xml_node_type type = child.type();
+        if (type == pugi::node_null)
+            return shape;
         if (type == pugi::node_pcdata || type == pugi::node_cdata) {
             shape.text = true;
             return shape;
@@ -165,10 +168,11 @@ Children childrenOf(const pugi::xml_node& element) {
             continue;
         }
         const pugi::xml_node inner = child.first_child();
-        if (inner && (inner.type() != pugi::node_pcdata || inner.next_sibling()))
-            shape.flat = false;
+        const pugi::xml_node_type innerType = inner.type();
+        shape.flat =
+            innerType == pugi::node_null ||
+            (innerType == pugi::node_pcdata && inner.next_sibling().type() == pugi::node_null);
     }
-    return shape;
 }
 
 void writeElement(const pugi::xml_node& element, TextWriter& writer) {
