@@ -162,7 +162,7 @@ class Reader {
     bool wide_ = false;
 };
 
-// value as the writer escapes it in an attribute (kAttribute) or in text; false for a
+// value as the writer escapes it in an attribute value or in text; false for a
 // control character XML cannot carry.
 bool appendEscaped(std::string& out, std::string_view value, bool attribute) {
     for (const char c : value) {
