@@ -36,7 +36,7 @@ using Verifier = CryptoPP::RSASS<CryptoPP::PSSR, CryptoPP::SHA1>::Verifier;
 struct Fixture {
     fs::path folder;
     CryptoPP::InvertibleRSAFunction privateKey;
-    q7::prefs::ConfigPublicKey publicKey;
+    q7::config::ConfigPublicKey publicKey;
 
     Fixture() {
         folder = fs::temp_directory_path() / ("q7-config-bench-" + std::to_string(::getpid()));
@@ -74,9 +74,9 @@ SignedFile signedFile(uint64_t size) {
         file << "<config/>";
     }
     fs::resize_file(out.path, size);
-    q7::prefs::Md5Digest digest;
+    q7::config::Md5Digest digest;
     uint64_t measured = 0;
-    q7::prefs::sampledFileDigest(out.path, digest, measured);
+    q7::config::sampledFileDigest(out.path, digest, measured);
     CryptoPP::AutoSeededRandomPool rng;
     Signer signer(f.privateKey);
     out.signature.resize(signer.SignatureLength());
@@ -93,11 +93,11 @@ SignedFile signedFile(uint64_t size) {
 
 void BM_Check(benchmark::State& state) {
     const SignedFile file = signedFile(static_cast<uint64_t>(state.range(0)));
-    const NativeString path = q7::utf::toNative(file.path);
-    const q7::prefs::ConfigPublicKey& key = fixture().publicKey;
+    const NativeString path = q7::base::toNative(file.path);
+    const q7::config::ConfigPublicKey& key = fixture().publicKey;
     bool ok = true;
     for (auto _ : state) {
-        ok = q7::prefs::checkLocalConfigSignature(path, key) && ok;
+        ok = q7::config::checkLocalConfigSignature(path, key) && ok;
     }
     if (!ok)
         state.SkipWithError("the check failed");
@@ -106,8 +106,8 @@ void BM_Check(benchmark::State& state) {
 void BM_Floor(benchmark::State& state) {
     const uint64_t size = static_cast<uint64_t>(state.range(0));
     const SignedFile file = signedFile(size);
-    const q7::prefs::SamplePlan plan = q7::prefs::samplePlan(size);
-    const q7::prefs::ConfigPublicKey& key = fixture().publicKey;
+    const q7::config::SamplePlan plan = q7::config::samplePlan(size);
+    const q7::config::ConfigPublicKey& key = fixture().publicKey;
     const Verifier verifier(
         CryptoPP::Integer(reinterpret_cast<const CryptoPP::byte*>(key.modulus.data()), 384),
         CryptoPP::Integer(17));

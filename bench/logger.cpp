@@ -13,7 +13,7 @@
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/clock.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/named_lock.h"
 #include "platform/thread_id.h"
 
@@ -25,7 +25,7 @@ void BM_PrintInfoLine(benchmark::State& state) {
     Logger& logger = fileLogger();
     int i = 0;
     for (auto _ : state) {
-        q7::print::infoA(logger, "Bench", "value %d of %s", ++i, "the benchmark");
+        q7::log::infoA(logger, "Bench", "value %d of %s", ++i, "the benchmark");
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -53,7 +53,7 @@ void BM_FloorFormatAndAppendUnderFlock(benchmark::State& state) {
                       t.month, t.day, t.year % 100, t.hour, t.minute, t.second,
                       static_cast<int>(millis % 1000),
                       static_cast<unsigned long long>(q7::platform::currentThreadId()), message);
-        const NativeString wide = q7::utf::toNative(line);
+        const NativeString wide = q7::base::toNative(line);
         q7::platform::NamedLockGuard guard(&lock);
         file.writeAll(wide.data(), wide.size() * sizeof(char16_t));
     }
@@ -65,7 +65,7 @@ void BM_DisabledLevel(benchmark::State& state) {
     Logger& logger = fileLogger();
     int i = 0;
     for (auto _ : state) {
-        q7::print::traceA(logger, "Bench", "value %d of %s", ++i, "the benchmark");
+        q7::log::traceA(logger, "Bench", "value %d of %s", ++i, "the benchmark");
         benchmark::ClobberMemory();
     }
 }

@@ -33,7 +33,7 @@
 
 #include "base/utf.h"
 #include "entry/host_entry.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "prefs/q7prefs_message_processor.h"
 
 namespace {
@@ -89,7 +89,7 @@ std::string writeFixture(long count) {
 }
 
 NativeString appOf(long count) {
-    return q7::utf::toNative("App" + std::to_string(count));
+    return q7::base::toNative("App" + std::to_string(count));
 }
 
 void BM_CachedGetValue(benchmark::State& state) {
@@ -108,7 +108,7 @@ void BM_CachedGetValueFloor(benchmark::State& state) {
     const NativeString args = getArguments(u"Cached", u"colour");
     const std::map<std::string, std::string, std::less<>> cache{{"colour", "blue"}};
     for (auto _ : state) {
-        const std::string utf8 = q7::utf::toUtf8(args);
+        const std::string utf8 = q7::base::toUtf8(args);
         pugi::xml_document doc;
         bool ok =
             doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -134,7 +134,7 @@ void BM_UncachedGetValue(benchmark::State& state) {
     const long count = state.range(0);
     writeFixture(count);
     const NativeString app = appOf(count);
-    const NativeString args = getArguments(app, q7::utf::toNative(propertyKey(count / 2)));
+    const NativeString args = getArguments(app, q7::base::toNative(propertyKey(count / 2)));
     const NativeString clear = u"<q7prefs><appID>" + app + u"</appID></q7prefs>";
     for (auto _ : state) {
         state.PauseTiming();
@@ -168,7 +168,7 @@ void BM_PersistedSetValue(benchmark::State& state) {
     const long count = state.range(0);
     writeFixture(count);
     const NativeString app = appOf(count);
-    const NativeString key = q7::utf::toNative(propertyKey(count / 2));
+    const NativeString key = q7::base::toNative(propertyKey(count / 2));
     // Two values in turn, so every write changes the file and it keeps its size.
     const NativeString args[2] = {
         u"<q7prefs><appID>" + app + u"</appID><key>" + key +
@@ -233,7 +233,7 @@ void BM_NewKeyThenMissingKey(benchmark::State& state) {
     const size_t before = heapInUse();
     long i = 0;
     for (auto _ : state) {
-        const NativeString n = q7::utf::toNative(std::to_string(i++));
+        const NativeString n = q7::base::toNative(std::to_string(i++));
         if (!send(u"SetValue", u"<q7prefs><appID>" + app + u"</appID><key>new." + n +
                                    u"</key><value>value " + n +
                                    u"</value><global>true</global></q7prefs>") ||
@@ -294,7 +294,7 @@ void fillStore() {
     filled = true;
     const NativeString value = u"a secret value of moderate length";
     for (long i = 0; i < kStoredValues; ++i) {
-        const NativeString key = q7::utf::toNative(propertyKey(i));
+        const NativeString key = q7::base::toNative(propertyKey(i));
         if (!send(u"SetValue", encryptedArguments(key, &value)))
             std::abort();
     }

@@ -43,7 +43,7 @@ BENCHMARK(BM_XmlParserArguments);
 
 void BM_PugixmlArgumentsFloor(benchmark::State& state) {
     for (auto _ : state) {
-        const std::string utf8 = q7::utf::toUtf8(kArguments);
+        const std::string utf8 = q7::base::toUtf8(kArguments);
         pugi::xml_document doc;
         bool ok =
             doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);

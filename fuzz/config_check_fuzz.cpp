@@ -20,7 +20,7 @@ namespace {
 
 // A key and what was signed with its private half.
 struct Signer {
-    q7::prefs::ConfigPublicKey key;
+    q7::config::ConfigPublicKey key;
     std::string signedInput;   // the seed: signature file, RS, configuration file
     std::string signedConfig;  // its configuration file
 };
@@ -28,7 +28,7 @@ struct Signer {
 Signer signerFrom(const std::string& keyFile, const std::string& seed) {
     Signer signer;
     const std::string source(Q7_FUZZ_SOURCE_DIR);
-    q7fuzz::check(q7::prefs::parseConfigKeyText(
+    q7fuzz::check(q7::config::parseConfigKeyText(
                       q7test::readText(source + "/tests/config/keys/" + keyFile), signer.key),
                   "a test key file reads");
     signer.signedInput = q7test::readText(source + "/fuzz/corpus/config_check/" + seed);
@@ -49,12 +49,12 @@ const Signer& otherSigner() {
     return signer;
 }
 
-bool sameKey(const q7::prefs::ConfigPublicKey& a, const q7::prefs::ConfigPublicKey& b) {
+bool sameKey(const q7::config::ConfigPublicKey& a, const q7::config::ConfigPublicKey& b) {
     return a.modulus == b.modulus && a.exponent == b.exponent;
 }
 
 // The signer whose key this is; null for a key that signed nothing here.
-const Signer* signerOf(const q7::prefs::ConfigPublicKey& key) {
+const Signer* signerOf(const q7::config::ConfigPublicKey& key) {
     for (const Signer* signer : {&testSigner(), &otherSigner()}) {
         if (sameKey(key, signer->key))
             return signer;
@@ -93,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (hasConfig)
         q7fuzz::check(q7fuzz::putFile(configPath, config), "configuration file written");
 
-    const NativeString path = q7::utf::toNative(configPath);
-    checkAnswer(q7::prefs::checkLocalConfigSignature(path), signerOf(q7::prefs::builtInConfigKey()),
-                input, config, hasConfig);
-    checkAnswer(q7::prefs::checkLocalConfigSignature(path, otherSigner().key), &otherSigner(),
+    const NativeString path = q7::base::toNative(configPath);
+    checkAnswer(q7::config::checkLocalConfigSignature(path),
+                signerOf(q7::config::builtInConfigKey()), input, config, hasConfig);
+    checkAnswer(q7::config::checkLocalConfigSignature(path, otherSigner().key), &otherSigner(),
                 input, config, hasConfig);
     return 0;
 }

@@ -29,7 +29,7 @@ std::vector<std::string_view> records(const uint8_t* data, size_t size, size_t m
 
 NativeString hostText(std::string_view bytes, bool raw) {
     if (!raw)
-        return q7::utf::toNative(bytes);
+        return q7::base::toNative(bytes);
     NativeString text;
     text.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {

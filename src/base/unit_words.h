@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace q7::utf {
+namespace q7::base {
 
 inline constexpr uint64_t kLaneOnes = 0x0001000100010001ull;
 inline constexpr uint64_t kLaneHighBits = kLaneOnes * 0x8000;
@@ -65,4 +65,4 @@ inline uint64_t asciiBytesEqual(uint64_t word, uint8_t value) {
     return asciiBytesBelow(word ^ (kByteOnes * value), 1);
 }
 
-}  // namespace q7::utf
+}  // namespace q7::base

@@ -1,6 +1,9 @@
 #include "base/utf.h"
 
-namespace q7::utf {
+#include <new>
+#include <stdexcept>
+
+namespace q7::base {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -64,20 +67,20 @@ bool toUtf8(NativeStringView in, std::string& out) {
     return true;
 }
 
-bool toNative(std::string_view in, NativeString& out) {
-    NativeString result;
-    result.resize(in.size());
+void appendNative(NativeString& out, std::string_view in) {
+    const size_t start = out.size();
+    out.resize(start + in.size());
     size_t i = 0;
     for (; i < in.size() && in[i] != 0 && static_cast<unsigned char>(in[i]) < 0x80; ++i) {
-        result[i] = static_cast<char16_t>(in[i]);
+        out[start + i] = static_cast<char16_t>(in[i]);
     }
-    result.resize(i);
+    out.resize(start + i);
     while (i < in.size()) {
         const unsigned char b = static_cast<unsigned char>(in[i]);
         if (b == 0)
             break;
         if (b < 0x80) {
-            result.push_back(b);
+            out.push_back(b);
             ++i;
             continue;
         }
@@ -91,7 +94,7 @@ bool toNative(std::string_view in, NativeString& out) {
         } else if ((b & 0xF8) == 0xF0) {
             extra = 3, cp = b & 0x07, min = 0x10000;
         } else {
-            result.push_back(static_cast<char16_t>(kReplacement));
+            out.push_back(static_cast<char16_t>(kReplacement));
             ++i;
             continue;
         }
@@ -105,13 +108,18 @@ bool toNative(std::string_view in, NativeString& out) {
             cp = (cp << 6) | (static_cast<unsigned char>(in[j]) & 0x3F);
         }
         if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            result.push_back(static_cast<char16_t>(kReplacement));
+            out.push_back(static_cast<char16_t>(kReplacement));
             i = j;  // resume at the first byte that did not fit
             continue;
         }
-        appendUtf16(result, cp);
+        appendUtf16(out, cp);
         i = j;
     }
+}
+
+bool toNative(std::string_view in, NativeString& out) {
+    NativeString result;
+    appendNative(result, in);
     out.swap(result);
     return true;
 }
@@ -128,6 +136,34 @@ NativeString toNative(std::string_view in) {
     return out;
 }
 
+namespace {
+
+// Converts into a fresh string and swaps it in only when the whole conversion succeeded.
+template <typename Out, typename In>
+ConversionStatus guarded(In in, Out& out, bool (*convert)(In, Out&)) noexcept {
+    try {
+        Out converted;
+        if (!convert(in, converted))
+            return ConversionStatus::Failed;
+        out.swap(converted);
+        return ConversionStatus::Ok;
+    } catch (const std::bad_alloc&) {
+        return ConversionStatus::NoMemory;
+    } catch (const std::length_error&) {
+        return ConversionStatus::NoMemory;
+    }
+}
+
+}  // namespace
+
+ConversionStatus checkedToUtf8(NativeStringView in, std::string& out) noexcept {
+    return guarded<std::string, NativeStringView>(in, out, &toUtf8);
+}
+
+ConversionStatus checkedToNative(std::string_view in, NativeString& out) noexcept {
+    return guarded<NativeString, std::string_view>(in, out, &toNative);
+}
+
 size_t length(const char16_t* text) {
     if (!text)
         return 0;
@@ -136,4 +172,4 @@ size_t length(const char16_t* text) {
     return n;
 }
 
-}  // namespace q7::utf
+}  // namespace q7::base

@@ -6,7 +6,7 @@
 
 #include "base/utf.h"
 
-namespace q7::fmt {
+namespace q7::base {
 namespace {
 
 // Appends to a bounded buffer or to a string; one sink type for both entry points.
@@ -210,7 +210,7 @@ size_t run(Sink& sink, const char16_t* format, va_list args) {
             case u's':
                 if (directive.length == 'h') {
                     const char* s = va_arg(ap, const char*);
-                    const NativeString w = s ? utf::toNative(s) : NativeString(u"(null)");
+                    const NativeString w = s ? base::toNative(s) : NativeString(u"(null)");
                     Directive plain = directive;
                     putString(sink, plain, w.c_str());
                 } else {
@@ -274,4 +274,4 @@ NativeString formatWideString(const char16_t* format, ...) {
     return out;
 }
 
-}  // namespace q7::fmt
+}  // namespace q7::base

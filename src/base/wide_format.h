@@ -8,7 +8,7 @@
 
 #include "base/native_string.h"
 
-namespace q7::fmt {
+namespace q7::base {
 
 // Formats into buf (capacity in code units, terminator included), cutting longer output.
 // Returns the number of units written, terminator excluded. capacity 0 writes nothing.
@@ -18,4 +18,4 @@ size_t formatWide(char16_t* buf, size_t capacity, const char16_t* format, va_lis
 NativeString vformatWideString(const char16_t* format, va_list args);
 NativeString formatWideString(const char16_t* format, ...);
 
-}  // namespace q7::fmt
+}  // namespace q7::base

@@ -5,7 +5,7 @@
 #include "log/host_log.h"
 #include "xml/xml_parser.h"
 
-namespace q7::prefs {
+namespace q7::config {
 namespace {
 
 const unsigned char* bytesOf(const std::string& text) {
@@ -58,11 +58,11 @@ bool checkLocalConfigSignature(const NativeString& configPath, const ConfigPubli
         return false;
     const LocalConfigOutcome outcome = checkLocalConfig(configPath, key);
     if (!outcome.signatureFileRead) {
-        hostlog::log(hostlog::kInfo, u"Could not initialize Q7Config sig file as XML data");
+        log::hostLog(log::kInfo, u"Could not initialize Q7Config sig file as XML data");
         return false;
     }
     if (outcome.status != kSignatureValid) {
-        hostlog::log(hostlog::kWarn,
+        log::hostLog(log::kWarn,
                      u"Signature validation failed for Q7Config file! SGV Return status : %lu",
                      static_cast<unsigned long>(outcome.status));
         return false;
@@ -70,4 +70,4 @@ bool checkLocalConfigSignature(const NativeString& configPath, const ConfigPubli
     return true;
 }
 
-}  // namespace q7::prefs
+}  // namespace q7::config

@@ -12,7 +12,7 @@
 #include "config/local_config_key.h"
 #include "config/local_config_signature.h"
 
-namespace q7::prefs {
+namespace q7::config {
 
 // Checked against the built-in key.
 bool checkLocalConfigSignature(const NativeString& configPath);
@@ -32,4 +32,4 @@ NativeString signaturePathFor(const NativeString& configPath);
 // the first character that does not fit, no digits give 0 (strtoull with base 0).
 uint64_t parseDeclaredSize(const std::string& text);
 
-}  // namespace q7::prefs
+}  // namespace q7::config

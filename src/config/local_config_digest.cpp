@@ -6,9 +6,9 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/md5.h>
 
-#include "platform/file_sample_reader.h"
+#include "platform/files.h"
 
-namespace q7::prefs {
+namespace q7::config {
 namespace {
 
 constexpr uint64_t kWholeFileLimit = 1048576;
@@ -30,8 +30,11 @@ SamplePlan samplePlan(uint64_t size) {
 }
 
 DigestOutcome sampledFileDigest(const std::string& path, Md5Digest& digest, uint64_t& size) {
-    platform::FileSampleReader reader;
-    if (!reader.open(path) || !reader.size(size))
+    // The file may be a link the user made to it: sampling follows it.
+    platform::File reader;
+    if (!reader.open(path, platform::File::Access::Read, false,
+                     platform::File::FinalLink::kFollow) ||
+        !reader.size(size))
         return DigestOutcome::CannotOpen;
     if (size == 0)
         return DigestOutcome::EmptyFile;
@@ -46,7 +49,7 @@ DigestOutcome sampledFileDigest(const std::string& path, Md5Digest& digest, uint
                 static_cast<size_t>(std::min<uint64_t>(kReadPiece, plan.chunk - done));
             size_t got = 0;
             if (!atEnd) {
-                const ssize_t n = reader.readAt(start + done, buffer, want);
+                const ssize_t n = reader.readAt(buffer, want, start + done);
                 if (n < 0)
                     return DigestOutcome::ReadError;
                 got = static_cast<size_t>(n);
@@ -70,4 +73,4 @@ Md5Digest bytesDigest(std::string_view bytes) {
     return digest;
 }
 
-}  // namespace q7::prefs
+}  // namespace q7::config

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace q7::prefs {
+namespace q7::config {
 
 using Md5Digest = std::array<unsigned char, 16>;
 
@@ -32,4 +32,4 @@ DigestOutcome sampledFileDigest(const std::string& path, Md5Digest& digest, uint
 // MD5 of bytes in memory.
 Md5Digest bytesDigest(std::string_view bytes);
 
-}  // namespace q7::prefs
+}  // namespace q7::config

@@ -5,7 +5,7 @@
 #include "build_settings.h"
 #include "platform/hex_digits.h"
 
-namespace q7::prefs {
+namespace q7::config {
 namespace {
 
 ConfigPublicKey decodeBuiltIn() {
@@ -91,4 +91,4 @@ std::string configKeyFingerprint(const ConfigPublicKey& key) {
     return hex;
 }
 
-}  // namespace q7::prefs
+}  // namespace q7::config

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace q7::prefs {
+namespace q7::config {
 
 struct ConfigPublicKey {
     std::string modulus;
@@ -33,4 +33,4 @@ std::string configKeyFingerprint(const ConfigPublicKey& key);
 bool decodeKeyHex(std::string_view hex, std::string& out);
 std::string encodeKeyHex(std::string_view bytes);
 
-}  // namespace q7::prefs
+}  // namespace q7::config

@@ -12,7 +12,7 @@
 #include "config/local_config_digest.h"
 #include "util/base64.h"
 
-namespace q7::prefs {
+namespace q7::config {
 namespace {
 
 using VerifierBase = CryptoPP::RSASS<CryptoPP::PSSR, CryptoPP::SHA1>::Verifier;
@@ -82,7 +82,7 @@ SignatureStatus digestOf(const SignatureCheckRequest& request, Md5Digest& digest
         return kSignatureValid;
     }
     uint64_t size = 0;
-    if (sampledFileDigest(utf::toUtf8(request.filePath), digest, size) != DigestOutcome::Done)
+    if (sampledFileDigest(base::toUtf8(request.filePath), digest, size) != DigestOutcome::Done)
         return kSignatureFileError;
     return size == request.declaredSize ? kSignatureValid : kSignatureSizeMismatch;
 }
@@ -107,7 +107,7 @@ SignatureStatus recoverAndCompare(const SignatureCheckRequest& request, const Md
 }  // namespace
 
 std::string decodeSignatureText(const std::string& text) {
-    return base64::decodeSkippingOthers(text);
+    return util::decodeBase64SkippingOthers(text);
 }
 
 SignatureStatus verifySignature(const SignatureCheckRequest& request) {
@@ -124,4 +124,4 @@ SignatureStatus verifySignature(const SignatureCheckRequest& request) {
     }
 }
 
-}  // namespace q7::prefs
+}  // namespace q7::config

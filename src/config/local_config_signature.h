@@ -12,7 +12,7 @@
 #include "base/native_string.h"
 #include "config/signature_status.h"
 
-namespace q7::prefs {
+namespace q7::config {
 
 enum class SignatureMode { FileDigest = 0, MemoryDigest = 1 };
 
@@ -34,4 +34,4 @@ SignatureStatus verifySignature(const SignatureCheckRequest& request);
 // are skipped).
 std::string decodeSignatureText(const std::string& text);
 
-}  // namespace q7::prefs
+}  // namespace q7::config

@@ -1,6 +1,6 @@
 #include "config/signature_status.h"
 
-namespace q7::prefs {
+namespace q7::config {
 
 const char* signatureStatusMeaning(SignatureStatus status) {
     switch (status) {
@@ -23,4 +23,4 @@ const char* signatureStatusMeaning(SignatureStatus status) {
     return "unknown status";
 }
 
-}  // namespace q7::prefs
+}  // namespace q7::config

@@ -3,7 +3,7 @@
 // explain a status without carrying the cipher code).
 #pragma once
 
-namespace q7::prefs {
+namespace q7::config {
 
 enum SignatureStatus : unsigned long {
     kSignatureValid = 0,
@@ -17,4 +17,4 @@ enum SignatureStatus : unsigned long {
 
 const char* signatureStatusMeaning(SignatureStatus status);
 
-}  // namespace q7::prefs
+}  // namespace q7::config

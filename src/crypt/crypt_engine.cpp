@@ -14,7 +14,7 @@ bool CryptEngine::init(const void* /*context*/, std::string_view keyText) {
     if (!keyText.empty())
         keyText_.assign(keyText);
     if (keyText_.empty() && !generateDefaultKey(keyText_)) {
-        print::warnA(fileLogger(), kTag, "Failed in key generation");
+        log::warnA(fileLogger(), kTag, "Failed in key generation");
         return false;
     }
     initialized_ = true;
@@ -25,19 +25,18 @@ int CryptEngine::encryptWithKey(std::string_view plainText, std::string_view key
                                 std::string& cipherText) {
     aes_.reset();
     if (!aes_.setPlainText(plainText)) {
-        print::warnA(fileLogger(), kTag,
-                     "While encrypting ...failed to set plain string  error: %s",
-                     aes_.errorText().c_str());
+        log::warnA(fileLogger(), kTag, "While encrypting ...failed to set plain string  error: %s",
+                   aes_.errorText().c_str());
         return kCryptNotInitialized;
     }
     if (!aes_.setKey(key)) {
-        print::warnA(fileLogger(), kTag, "While encrypting ...failed to set key  error: %s",
-                     aes_.errorText().c_str());
+        log::warnA(fileLogger(), kTag, "While encrypting ...failed to set key  error: %s",
+                   aes_.errorText().c_str());
         return kCryptNotInitialized;
     }
     if (!aes_.encrypt()) {
-        print::warnA(fileLogger(), kTag, "Failed to encrypt data  error: %s",
-                     aes_.errorText().c_str());
+        log::warnA(fileLogger(), kTag, "Failed to encrypt data  error: %s",
+                   aes_.errorText().c_str());
         return kCryptEncryptFailed;
     }
     cipherText = aes_.cipherText();
@@ -46,15 +45,15 @@ int CryptEngine::encryptWithKey(std::string_view plainText, std::string_view key
 
 int CryptEngine::encrypt(std::string_view plainText, std::string& cipherText) {
     if (plainText.empty()) {
-        print::warnA(fileLogger(), kTag, "invalid arguments to cryptEngine encrypt");
+        log::warnA(fileLogger(), kTag, "invalid arguments to cryptEngine encrypt");
         return kCryptInvalidArguments;
     }
     if (!initialized_) {
-        print::warnA(fileLogger(), kTag, "CryptEngine is not initialized...");
+        log::warnA(fileLogger(), kTag, "CryptEngine is not initialized...");
         return kCryptNotInitialized;
     }
     if (keyText_.empty()) {
-        print::warnA(fileLogger(), kTag, "key should be set before proceeding for encryption...");
+        log::warnA(fileLogger(), kTag, "key should be set before proceeding for encryption...");
         return kCryptNoKey;
     }
     return encryptWithKey(plainText, keyText_, cipherText);
@@ -62,32 +61,32 @@ int CryptEngine::encrypt(std::string_view plainText, std::string& cipherText) {
 
 int CryptEngine::decrypt(std::string_view cipherText, std::string& plainText) {
     if (cipherText.empty()) {
-        print::warnA(fileLogger(), kTag, "invalid arguments to cryptEngine decrypt");
+        log::warnA(fileLogger(), kTag, "invalid arguments to cryptEngine decrypt");
         return kCryptInvalidArguments;
     }
     if (!initialized_) {
-        print::warnA(fileLogger(), kTag, "CryptEngine is not initialized...");
+        log::warnA(fileLogger(), kTag, "CryptEngine is not initialized...");
         return kCryptNotInitialized;
     }
     if (keyText_.empty()) {
-        print::warnA(fileLogger(), kTag, "key should be set before proceeding for decryption...");
+        log::warnA(fileLogger(), kTag, "key should be set before proceeding for decryption...");
         return kCryptNoKey;
     }
     aes_.reset();
     aes_.setInputNotHex(false);
     aes_.setRawOutput(true);
     if (!aes_.setCipherText(cipherText)) {
-        print::warnA(fileLogger(), kTag, "While decrypting ...failed to set encrypt key  error: %s",
-                     aes_.errorText().c_str());
+        log::warnA(fileLogger(), kTag, "While decrypting ...failed to set encrypt key  error: %s",
+                   aes_.errorText().c_str());
         return kCryptNotInitialized;
     }
     if (!aes_.setKey(keyText_)) {
-        print::warnA(fileLogger(), kTag, "While decrypting ...failed to set key  error: %s",
-                     aes_.errorText().c_str());
+        log::warnA(fileLogger(), kTag, "While decrypting ...failed to set key  error: %s",
+                   aes_.errorText().c_str());
         return kCryptNotInitialized;
     }
     if (!aes_.decrypt()) {
-        print::warnA(fileLogger(), kTag, "Failed in error: %s", aes_.errorText().c_str());
+        log::warnA(fileLogger(), kTag, "Failed in error: %s", aes_.errorText().c_str());
         return kCryptDecryptFailed;
     }
     plainText = aes_.plainText();
@@ -97,21 +96,20 @@ int CryptEngine::decrypt(std::string_view cipherText, std::string& plainText) {
 int CryptEngine::getHashStringForType(int /*hashType*/, std::string_view text,
                                       std::string& digest) {
     if (text.empty())
-        print::warnA(fileLogger(), kTag, "Invalid arguments to getHashStringForType");
+        log::warnA(fileLogger(), kTag, "Invalid arguments to getHashStringForType");
     sha_.reset();
     if (!sha_.setText(text)) {
-        print::warnA(fileLogger(), kTag, "While hashing ...failed to set plain string  error: %s",
-                     sha_.errorText().c_str());
+        log::warnA(fileLogger(), kTag, "While hashing ...failed to set plain string  error: %s",
+                   sha_.errorText().c_str());
         return kHashInputFailed;
     }
     if (!sha_.update()) {
-        print::warnA(fileLogger(), kTag, "While hashing ...failed to update string  error: %s",
-                     sha_.errorText().c_str());
+        log::warnA(fileLogger(), kTag, "While hashing ...failed to update string  error: %s",
+                   sha_.errorText().c_str());
         return kHashInputFailed;
     }
     if (!sha_.finish()) {
-        print::warnA(fileLogger(), kTag, "Failed to hash data  error: %s",
-                     sha_.errorText().c_str());
+        log::warnA(fileLogger(), kTag, "Failed to hash data  error: %s", sha_.errorText().c_str());
         return kHashFinalFailed;
     }
     digest = sha_.digest();

@@ -71,11 +71,11 @@ std::string CryptEngine::foldKeyText(std::string text) {
 bool CryptEngine::generateKey(std::string& key, NativeStringView seed) {
     NativeString userName;
     if (!identity::getUserName(userName)) {
-        print::warnA(fileLogger(), kVltTag, " Failed in getting user name while generating key");
+        log::warnA(fileLogger(), kVltTag, " Failed in getting user name while generating key");
         return false;
     }
     // The conversion stops at the mix's first zero character.
-    const std::string plain = swapPairs(utf::toUtf8(interleaveHalves(seed, userName)));
+    const std::string plain = swapPairs(base::toUtf8(interleaveHalves(seed, userName)));
 
     std::string cipherText;
     if (encryptWithKey(plain, derivationKey(), cipherText) != kCryptOk)
@@ -89,13 +89,13 @@ bool CryptEngine::generateKey(std::string& key, NativeStringView seed) {
 
 bool CryptEngine::generateDefaultKey(std::string& key) {
     const std::string seed = std::to_string(kDefaultSeed);  // "%d"
-    return generateKey(key, utf::toNative(seed));
+    return generateKey(key, base::toNative(seed));
 }
 
 bool CryptEngine::generateMsigKey(std::string& key, bool raw) {
     std::string signature;
     if (!identity::GenerateMachineSignature(signature)) {
-        print::warnA(fileLogger(), kVltTag, "Failed in getting GenerateMachineSignature");
+        log::warnA(fileLogger(), kVltTag, "Failed in getting GenerateMachineSignature");
         return false;
     }
     signature.resize(identity::kMachineSignatureLength);
@@ -104,9 +104,8 @@ bool CryptEngine::generateMsigKey(std::string& key, bool raw) {
         return true;
     }
     NativeString wide;
-    if (!utf::toNative(signature, wide)) {
-        print::warnA(fileLogger(), kVltTag,
-                     "Unable to convert request code string to NativeString!");
+    if (!base::toNative(signature, wide)) {
+        log::warnA(fileLogger(), kVltTag, "Unable to convert request code string to NativeString!");
         return false;
     }
     return generateKey(key, wide);
@@ -116,8 +115,8 @@ bool CryptEngine::generateUserKey(std::string& userKey) {
     NativeString userName;
     if (!identity::getUserName(userName)) {
         const int code = platform::lastError();
-        print::errorA(fileLogger(), kVltTag, "Error occured while getting key from user name %d",
-                      code);
+        log::errorA(fileLogger(), kVltTag, "Error occured while getting key from user name %d",
+                    code);
         userKey.clear();
         return true;
     }
@@ -126,7 +125,7 @@ bool CryptEngine::generateUserKey(std::string& userKey) {
 
 bool CryptEngine::generateKey3List(std::vector<std::string>& keys) {
     if (identity::diskSerialListEmpty() && !identity::getHardDiskSerialNumber(true)) {
-        print::warnA(fileLogger(), kVltTag, "Failed in key3List generation");
+        log::warnA(fileLogger(), kVltTag, "Failed in key3List generation");
         return false;
     }
     for (const NativeString& serial : identity::diskSerialList()) {

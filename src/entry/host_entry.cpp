@@ -26,11 +26,11 @@ bool hasAllTexts(const HostMessage& message) {
 // Without a release slot nobody could free a copy, so none is made.
 const q7_char* toHostAnswer(const MessageResult& answer, ReleaseFn* releaseOut) {
     if (answer.staticText)
-        return hostlog::hostText(answer.staticText);
+        return log::hostText(answer.staticText);
     if (answer.text.empty())
-        return hostlog::hostText(kAnswerEmpty);
+        return log::hostText(kAnswerEmpty);
     if (!releaseOut)
-        return hostlog::hostText(kAnswerInvalidArguments);
+        return log::hostText(kAnswerInvalidArguments);
     const size_t size = answer.text.size() + 1;
     auto* copy = new q7_char[size];
     std::copy_n(answer.text.c_str(), size, copy);
@@ -50,15 +50,15 @@ int hostInitialize(ProcessorAccess singleton, const q7_char* commandLine,
     if (!commandLine || !record)
         return 0;
     try {
-        hostlog::setCallback(record->logCallback);
+        log::setHostCallback(record->logCallback);
         // From now on the utilities log through the host, not through an earlier logger.
-        utillog::setUtilityLogger(nullptr);
-        hostlog::log(hostlog::kInfo, u"Initialize called: %s", commandLine);
+        log::setUtilityLogger(nullptr);
+        log::hostLog(log::kInfo, u"Initialize called: %s", commandLine);
         // The processor is rebuilt only once no message is inside it.
         const OperationGate::Exclusive lifecycle(hostGate());
         if (!lifecycle.granted())
             return 0;
-        return singleton().initialize(hostlog::ownText(commandLine), *record);
+        return singleton().initialize(log::ownText(commandLine), *record);
     } catch (...) {
         return 0;
     }
@@ -69,7 +69,7 @@ const q7_char* hostProcessMessage(ProcessorAccess singleton, const HostMessage* 
     if (releaseOut)
         *releaseOut = nullptr;
     if (!message || !hasAllTexts(*message))
-        return hostlog::hostText(kAnswerInvalidArguments);
+        return log::hostText(kAnswerInvalidArguments);
     try {
         // finalize waits for this operation; one that starts after it finds no manager.
         const OperationGate::Operation operation(hostGate());
@@ -81,7 +81,7 @@ const q7_char* hostProcessMessage(ProcessorAccess singleton, const HostMessage* 
         // Out of memory or a throwing handler: nothing allocated reaches the host.
         if (releaseOut)
             *releaseOut = nullptr;
-        return hostlog::hostText(kAnswerFailure);
+        return log::hostText(kAnswerFailure);
     }
 }
 
@@ -89,12 +89,12 @@ int hostFinalize(ProcessorAccess singleton, const q7_char* text) {
     if (!text)
         return 0;
     try {
-        hostlog::log(hostlog::kInfo, u"Finalize called: %s", text);
+        log::hostLog(log::kInfo, u"Finalize called: %s", text);
         // Operations in flight still use the manager that finalize destroys.
         const OperationGate::Exclusive lifecycle(hostGate());
         if (!lifecycle.granted())
             return 0;
-        return singleton().finalize(hostlog::ownText(text));
+        return singleton().finalize(log::ownText(text));
     } catch (...) {
         return 0;
     }

@@ -47,39 +47,39 @@ void MessageRecord::copyContent(const MessageRecord& other) {
 }
 
 MessageRecord::MessageRecord(const HostMessage& message) : MessageRecord() {
-    targetKind = q7::hostlog::ownText(message.targetKind);
-    targetAppletId = q7::hostlog::ownText(message.targetAppletId);
-    targetAppletVersion = q7::hostlog::ownText(message.targetAppletVersion);
-    targetInstanceId = q7::hostlog::ownText(message.targetInstanceId);
-    sourceAppletId = q7::hostlog::ownText(message.sourceAppletId);
-    sourceAppletVersion = q7::hostlog::ownText(message.sourceAppletVersion);
-    sourceInstanceId = q7::hostlog::ownText(message.sourceInstanceId);
-    methodName = q7::hostlog::ownText(message.methodName);
-    arguments = q7::hostlog::ownText(message.arguments);
+    targetKind = q7::log::ownText(message.targetKind);
+    targetAppletId = q7::log::ownText(message.targetAppletId);
+    targetAppletVersion = q7::log::ownText(message.targetAppletVersion);
+    targetInstanceId = q7::log::ownText(message.targetInstanceId);
+    sourceAppletId = q7::log::ownText(message.sourceAppletId);
+    sourceAppletVersion = q7::log::ownText(message.sourceAppletVersion);
+    sourceInstanceId = q7::log::ownText(message.sourceInstanceId);
+    methodName = q7::log::ownText(message.methodName);
+    arguments = q7::log::ownText(message.arguments);
     flag1 = message.flag1;
     flag2 = message.flag2;
     flag3 = message.flag3;
     flag4 = message.flag4;
     // Older hosts' records end before extraText: the field may hold anything.
     if (message.version >= kOutgoingVersion)
-        extraText = orEmpty(q7::hostlog::ownText(message.extraText));
+        extraText = orEmpty(q7::log::ownText(message.extraText));
 }
 
 const HostMessage& MessageRecord::fillBlock() {
     block_.version = kOutgoingVersion;
-    block_.targetKind = q7::hostlog::hostText(targetKind.c_str());
-    block_.targetAppletId = q7::hostlog::hostText(targetAppletId.c_str());
-    block_.targetAppletVersion = q7::hostlog::hostText(targetAppletVersion.c_str());
-    block_.targetInstanceId = q7::hostlog::hostText(targetInstanceId.c_str());
-    block_.sourceAppletId = q7::hostlog::hostText(sourceAppletId.c_str());
-    block_.sourceAppletVersion = q7::hostlog::hostText(sourceAppletVersion.c_str());
-    block_.sourceInstanceId = q7::hostlog::hostText(sourceInstanceId.c_str());
-    block_.methodName = q7::hostlog::hostText(methodName.c_str());
-    block_.arguments = q7::hostlog::hostText(arguments.c_str());
+    block_.targetKind = q7::log::hostText(targetKind.c_str());
+    block_.targetAppletId = q7::log::hostText(targetAppletId.c_str());
+    block_.targetAppletVersion = q7::log::hostText(targetAppletVersion.c_str());
+    block_.targetInstanceId = q7::log::hostText(targetInstanceId.c_str());
+    block_.sourceAppletId = q7::log::hostText(sourceAppletId.c_str());
+    block_.sourceAppletVersion = q7::log::hostText(sourceAppletVersion.c_str());
+    block_.sourceInstanceId = q7::log::hostText(sourceInstanceId.c_str());
+    block_.methodName = q7::log::hostText(methodName.c_str());
+    block_.arguments = q7::log::hostText(arguments.c_str());
     block_.flag1 = flag1;
     block_.flag2 = flag2;
     block_.flag3 = flag3;
-    block_.extraText = q7::hostlog::hostText(extraText.c_str());
+    block_.extraText = q7::log::hostText(extraText.c_str());
     block_.flag4 = flag4;
     return block_;
 }

@@ -97,7 +97,7 @@ bool ProcessMessageManager::processMessage(const NativeString& methodName,
         return true;
     }
     // The format is the fixed word; the two texts after it are the host's details.
-    q7::hostlog::logWithComponent(q7::hostlog::kDebug, kComponent, u"MethodNotFound",
+    q7::log::hostLogWithComponent(q7::log::kDebug, kComponent, u"MethodNotFound",
                                   u"WARN: %s message is not defined", methodName.c_str());
     return false;
 }
@@ -117,7 +117,7 @@ MessageResult& ProcessMessageManager::sendMessage(MessageResult& result, Message
         const q7_char* text = send(&record.fillBlock(), release.slot());
         release.setReply(text);
         if (text)
-            reply = q7::hostlog::ownText(text);
+            reply = q7::log::ownText(text);
     }
     result.setText(std::move(reply));
     return result;

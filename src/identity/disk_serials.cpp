@@ -50,29 +50,27 @@ const char* connectFailureText(platform::sysinfo::Service::Step step) {
 bool queryDriveSerials(bool usb, std::vector<NativeString>& serials) {
     com::HRESULT hr = com::initialize(com::Apartment::MultiThreaded);
     if (hr != com::S_OK && hr != com::S_FALSE && hr != com::RPC_E_CHANGED_MODE) {
-        print::warnA(fileLogger(), kTag,
-                     "Failed to Coinitialize in getHardDiskSerialNumber. Error code = 0x%x",
-                     hex(hr));
+        log::warnA(fileLogger(), kTag,
+                   "Failed to Coinitialize in getHardDiskSerialNumber. Error code = 0x%x", hex(hr));
         return false;
     }
     // The runtime stays initialised for the thread: later queries on it reuse it.
     hr = com::initializeSecurity();
     if (!com::succeeded(hr) && hr != com::RPC_E_TOO_LATE) {
-        print::warnA(fileLogger(), kTag, "Failed to initialize security. Error code = 0x%x",
-                     hex(hr));
+        log::warnA(fileLogger(), kTag, "Failed to initialize security. Error code = 0x%x", hex(hr));
         return false;
     }
     const platform::sysinfo::Service service;
     if (!service.connected()) {
-        print::warnA(fileLogger(), kTag, connectFailureText(service.failedStep()),
-                     hex(service.failure()));
+        log::warnA(fileLogger(), kTag, connectFailureText(service.failedStep()),
+                   hex(service.failure()));
         return false;
     }
     std::vector<disks::DiskDrive> drives;
     int32_t failure = 0;
     if (!disks::listDiskDrives(service, drives, failure)) {
-        print::warnA(fileLogger(), kTag,
-                     "Query for operating system name failed. Error code = 0x%x", hex(failure));
+        log::warnA(fileLogger(), kTag, "Query for operating system name failed. Error code = 0x%x",
+                   hex(failure));
         return false;
     }
     bool appended = false;
@@ -81,11 +79,11 @@ bool queryDriveSerials(bool usb, std::vector<NativeString>& serials) {
             continue;
         switch (drive.serialState) {
             case disks::DiskDrive::Serial::ReadFailed:
-                print::warnA(fileLogger(), kTag, " Failed in getting serial Error is :%d",
-                             drive.serialError);
+                log::warnA(fileLogger(), kTag, " Failed in getting serial Error is :%d",
+                           drive.serialError);
                 break;
             case disks::DiskDrive::Serial::Text:
-                serials.push_back(utf::toNative(drive.serial));
+                serials.push_back(base::toNative(drive.serial));
                 appended = true;
                 break;
             case disks::DiskDrive::Serial::Null:

@@ -112,7 +112,7 @@ std::string identityDigest(std::string_view text, size_t n) {
     const std::array<uint8_t, 16> digest = byteSwappedMd5(text);
     // 16 bytes: 24 characters ending in "==", too short for a line break.
     char chars[32];
-    const size_t written = base64::encode(digest.data(), digest.size(), chars, sizeof chars);
+    const size_t written = util::encodeBase64(digest.data(), digest.size(), chars, sizeof chars);
     std::string encoded(chars, written);
     if (n < encoded.size())
         encoded.resize(n);

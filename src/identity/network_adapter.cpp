@@ -23,7 +23,7 @@ Text fit(Text text, size_t capacity) {
 AdapterRecord recordFor(const pci::PciDevice& device) {
     AdapterRecord record;
     record.description =
-        fit(utf::toNative(device.description), AdapterRecord::kDescriptionCapacity);
+        fit(base::toNative(device.description), AdapterRecord::kDescriptionCapacity);
     const std::string hardwareId = pci::hardwareId(device);
     const size_t slash = hardwareId.find('\\');
     record.deviceKey = fit(slash == std::string::npos ? hardwareId : hardwareId.substr(slash + 1),
@@ -66,7 +66,7 @@ bool macFromInterfaceTable(const std::vector<pci::PciDevice>& devices, AdapterRe
         if (row.type != net::kIfTypeEthernet || !row.hardwareInterface)
             continue;
         const NativeString description =
-            fit(utf::toNative(row.description), AdapterRecord::kDescriptionCapacity);
+            fit(base::toNative(row.description), AdapterRecord::kDescriptionCapacity);
         if (description != chosen.description)
             continue;
         const std::string mac = hexAddress(row.permanentAddress);

@@ -13,11 +13,11 @@ bool getUserName(NativeString& out) {
     std::string name;
     if (!platform::user::currentUserName(name)) {
         const int code = platform::lastError();
-        print::warnA(fileLogger(), "VLT", " Failed in getting user name error:%d", code);
+        log::warnA(fileLogger(), "VLT", " Failed in getting user name error:%d", code);
         platform::setLastError(code);  // callers report the same code
         return false;
     }
-    out = utf::toNative(name);
+    out = base::toNative(name);
     return true;
 }
 

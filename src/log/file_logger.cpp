@@ -7,7 +7,7 @@
 
 #include "build_settings.h"
 #include "log/last_error_keeper.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/temp_folder.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "log/host_log.h"
 
-namespace q7::hostlog {
+namespace q7::log {
 
-std::atomic<HostLogCallback>& callbackSlot() {
+std::atomic<HostLogCallback>& hostCallbackSlot() {
     static std::atomic<HostLogCallback> slot{nullptr};
     return slot;
 }
 
-}  // namespace q7::hostlog
+}  // namespace q7::log

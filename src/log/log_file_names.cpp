@@ -45,7 +45,7 @@ NativeString archivedLogName(NativeStringView path, const q7::platform::LocalTim
     if (counter > 0 && n > 0 && static_cast<size_t>(n) < sizeof stamp)
         std::snprintf(stamp + n, sizeof stamp - static_cast<size_t>(n), " (%u)", counter);
     NativeString out(path.substr(0, dot));
-    out += q7::utf::toNative(stamp);
+    out += q7::base::toNative(stamp);
     if (dot != NativeStringView::npos)
         out += path.substr(dot);
     return out;

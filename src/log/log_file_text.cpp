@@ -2,7 +2,7 @@
 
 #include "base/utf.h"
 #include "log/log_target_default.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/temp_folder.h"
 
 namespace q7::log {
@@ -16,7 +16,7 @@ std::string utf16ToUtf8(const std::string& bytes, size_t from, bool littleEndian
         const unsigned hi = static_cast<unsigned char>(bytes[littleEndian ? i + 1 : i]);
         text.push_back(static_cast<char16_t>(lo | (hi << 8)));
     }
-    return q7::utf::toUtf8(text);
+    return q7::base::toUtf8(text);
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ bool logFilePath(std::string& out) {
     std::string folder;
     if (!q7::platform::perUserTempFolder(folder))
         return false;
-    out = folder + "/" + q7::utf::toUtf8(vantu::LogTargetDefault::kLogFileName);
+    out = folder + "/" + q7::base::toUtf8(vantu::LogTargetDefault::kLogFileName);
     return true;
 }
 

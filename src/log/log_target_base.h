@@ -11,7 +11,7 @@
 #include "base/native_string.h"
 #include "log/log_entry.h"
 #include "log/log_levels.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 
 namespace vantu {
 

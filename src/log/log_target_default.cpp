@@ -10,9 +10,8 @@
 #include "base/wide_format.h"
 #include "log/last_error_keeper.h"
 #include "log/log_file_names.h"
-#include "log/native_text.h"
 #include "platform/clock.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/temp_folder.h"
 #include "platform/thread_id.h"
@@ -114,7 +113,7 @@ NativeStringView textOf(const char16_t* text, NativeString&) {
 NativeStringView textOf(const char* text, NativeString& scratch) {
     scratch.clear();
     if (text)
-        appendUtf8(scratch, text);
+        q7::base::appendNative(scratch, text);
     return scratch;
 }
 
@@ -129,7 +128,7 @@ LogTargetDefault::~LogTargetDefault() {
 }
 
 std::string LogTargetDefault::pathUtf8() const {
-    return q7::utf::toUtf8(filePath_);
+    return q7::base::toUtf8(filePath_);
 }
 
 void LogTargetDefault::setLevel(int32_t requested) {
@@ -139,7 +138,7 @@ void LogTargetDefault::setLevel(int32_t requested) {
         const auto present = [&folder](const std::string& name) {
             return fs::pathExists(folder + "/" + name);
         };
-        const std::string stem = q7::utf::toUtf8(replaceExtension(fileName_, u""));
+        const std::string stem = q7::base::toUtf8(replaceExtension(fileName_, u""));
         if (present(stem + ".trace")) {
             chosen = level::kTrace;
         } else if (present(stem + ".debug")) {
@@ -163,7 +162,7 @@ void LogTargetDefault::setup() {
     if (!fs::isDirectory(folder))
         fs::createDirectories(folder);
     fileName_ = kLogFileName;
-    filePath_ = q7::utf::toNative(folder) + u"/" + fileName_;
+    filePath_ = q7::base::toNative(folder) + u"/" + fileName_;
     file_.close();
     bool opened = false;
     {
@@ -193,7 +192,7 @@ bool LogTargetDefault::openFile(fs::File& out) {
     if (!knownFormat) {
         out.close();
         const NativeString archived = archivedLogName(filePath_, localNow());
-        if (fs::moveFile(path, q7::utf::toUtf8(archived), false))
+        if (fs::moveFile(path, q7::base::toUtf8(archived), false))
             archivedPath_ = archived;
     }
     if (out.open(path, Access::Append, true)) {
@@ -210,7 +209,7 @@ bool LogTargetDefault::openFile(fs::File& out) {
 
 void LogTargetDefault::ensureFileLock() {
     if (!fileLock_)
-        fileLock_ = std::make_unique<fs::NamedLock>(q7::utf::toUtf8(fileName_));
+        fileLock_ = std::make_unique<fs::NamedLock>(q7::base::toUtf8(fileName_));
 }
 
 bool LogTargetDefault::open() {
@@ -220,7 +219,7 @@ bool LogTargetDefault::open() {
         std::string folder;
         if (!fs::perUserTempFolder(folder) || !fs::createDirectories(folder))
             return false;
-        filePath_ = q7::utf::toNative(folder) + u"/" + fileName_;
+        filePath_ = q7::base::toNative(folder) + u"/" + fileName_;
     }
     ensureFileLock();
     fs::NamedLockGuard guard(fileLock_.get());
@@ -267,13 +266,13 @@ bool LogTargetDefault::rotateIfLarge() {
 // archive name: an archive is never partial, whenever the process dies. An archive of
 // the same name is never overwritten; the next free counter is taken instead.
 bool LogTargetDefault::archive(fs::File& log) {
-    const std::string working = q7::utf::toUtf8(workingArchiveName(filePath_));
+    const std::string working = q7::base::toUtf8(workingArchiveName(filePath_));
     fs::removeFile(working);  // left by an archiver that died; we hold the file lock
     if (!fs::copyToNewFile(log, working))
         return false;
     const fs::LocalTime now = localNow();
     for (unsigned counter = 0; counter < kArchiveNameTries; ++counter) {
-        if (fs::moveFile(working, q7::utf::toUtf8(archivedLogName(filePath_, now, counter)),
+        if (fs::moveFile(working, q7::base::toUtf8(archivedLogName(filePath_, now, counter)),
                          false)) {
             return true;
         }
@@ -310,7 +309,7 @@ NativeStringView LogTargetDefault::messageOf(const WideEntry& entry) {
     va_list args;
     va_copy(args, *entry.args);
     const size_t n =
-        q7::fmt::formatWide(buffer, kFormatBuffer, entry.text ? entry.text : u"", args);
+        q7::base::formatWide(buffer, kFormatBuffer, entry.text ? entry.text : u"", args);
     va_end(args);
     message_.assign(buffer, n);
     return message_;

@@ -140,7 +140,7 @@ void Logger::setSubModuleName(NativeStringView text) {
 }
 
 void Logger::setGroupName(const char* utf8) {
-    NativeString name = q7::utf::toNative(utf8 ? utf8 : "");
+    NativeString name = q7::base::toNative(utf8 ? utf8 : "");
     std::unique_lock<std::shared_mutex> guard(columnsLock_);
     groupName_.swap(name);
 }

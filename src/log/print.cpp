@@ -3,11 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/utf.h"
 #include "base/wide_format.h"
 #include "log/file_logger.h"
-#include "log/native_text.h"
 
-namespace q7::print {
+namespace q7::log {
 namespace {
 
 constexpr size_t kMessageBuffer = 1023;
@@ -29,7 +29,7 @@ const char16_t* wideTag(const char* tag, char16_t (&buffer)[kShortTag], NativeSt
         buffer[i] = u'\0';
         return buffer;
     }
-    vantu::appendUtf8(fallback, tag);
+    q7::base::appendNative(fallback, tag);
     return fallback.c_str();
 }
 
@@ -49,7 +49,7 @@ void printWide(Logger& logger, int32_t level, const char16_t* tag, const char16_
     if (!format)
         return;
     char16_t message[kMessageBuffer];
-    q7::fmt::formatWide(message, kMessageBuffer, format, args);
+    q7::base::formatWide(message, kMessageBuffer, format, args);
     logger.print(level, tag ? tag : u"", message);
 }
 
@@ -81,4 +81,4 @@ Q7_PRINT_FUNCTION(fatalW, char16_t, vantu::level::kFatal, printWide)
 
 #undef Q7_PRINT_FUNCTION
 
-}  // namespace q7::print
+}  // namespace q7::log

@@ -8,7 +8,7 @@ class Logger;
 
 Logger& fileLogger();
 
-namespace q7::print {
+namespace q7::log {
 
 void traceA(Logger& logger, const char* tag, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -28,4 +28,4 @@ void warnW(Logger& logger, const char16_t* tag, const char16_t* format, ...);
 void errorW(Logger& logger, const char16_t* tag, const char16_t* format, ...);
 void fatalW(Logger& logger, const char16_t* tag, const char16_t* format, ...);
 
-}  // namespace q7::print
+}  // namespace q7::log

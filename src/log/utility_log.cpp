@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace q7::utillog {
+namespace q7::log {
 namespace {
 std::atomic<vantu::AbstractLogger*> gUtilityLogger{nullptr};
 }
@@ -14,4 +14,4 @@ void setUtilityLogger(vantu::AbstractLogger* logger) {
     gUtilityLogger.store(logger, std::memory_order_release);
 }
 
-}  // namespace q7::utillog
+}  // namespace q7::log

@@ -8,7 +8,7 @@
 #include "log/abstract_logger.h"
 #include "log/host_log.h"
 
-namespace q7::utillog {
+namespace q7::log {
 
 inline constexpr char16_t kUtilsTag[] = u"VantuUtils";
 
@@ -17,16 +17,16 @@ vantu::AbstractLogger* utilityLogger();
 void setUtilityLogger(vantu::AbstractLogger* logger);
 
 template <typename... Args>
-void log(vantu::AbstractLogger* explicitLogger, int32_t level, const char16_t* tag,
-         const char16_t* format, Args... args) {
+void utilityLog(vantu::AbstractLogger* explicitLogger, int32_t level, const char16_t* tag,
+                const char16_t* format, Args... args) {
     if (explicitLogger) {
         explicitLogger->log(level, u"", tag, format, args...);
-    } else if (HostLogCallback cb = hostlog::callback()) {
-        cb(level, hostlog::hostText(kUtilsTag), hostlog::hostText(tag), hostlog::hostText(u""),
-           hostlog::hostText(u""), hostlog::hostText(format), args...);
+    } else if (HostLogCallback cb = hostCallback()) {
+        cb(level, hostText(kUtilsTag), hostText(tag), hostText(u""), hostText(u""),
+           hostText(format), args...);
     } else if (vantu::AbstractLogger* fallback = utilityLogger()) {
         fallback->log(level, u"", tag, format, args...);
     }
 }
 
-}  // namespace q7::utillog
+}  // namespace q7::log

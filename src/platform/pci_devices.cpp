@@ -16,7 +16,7 @@ extern "C" {
 #include <tuple>
 #include <utility>
 
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/pci_names.h"
 #include "platform/system_info.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/system_info.h"
 #include "platform/windows_support.h"
 #include "platform/wmi_query.h"

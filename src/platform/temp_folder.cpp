@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/file_ops.h"
+#include "platform/files.h"
 
 namespace q7::platform {
 namespace {

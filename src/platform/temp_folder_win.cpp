@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/temp_folder.h"
 #include "platform/windows_support.h"
 

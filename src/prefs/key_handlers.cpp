@@ -35,7 +35,7 @@ NativeString keyListDocument(const std::vector<NativeString>& keys) {
 
 MessageResult& handleListKeys(ProcessMessageManager&, MessageResult& result,
                               const NativeString& arguments) {
-    hostlog::log(hostlog::kTrace, u"Inside ListKeys");
+    log::hostLog(log::kTrace, u"Inside ListKeys");
     const PrefsArguments args =
         readPrefsArguments(arguments, kFieldAppId | kFieldEncrypted | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
@@ -59,7 +59,7 @@ MessageResult& handleListKeys(ProcessMessageManager&, MessageResult& result,
 
 MessageResult& handleRemoveValue(ProcessMessageManager&, MessageResult& result,
                                  const NativeString& arguments) {
-    hostlog::log(hostlog::kInfo, u"Inside RemoveValue");
+    log::hostLog(log::kInfo, u"Inside RemoveValue");
     const PrefsArguments args =
         readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldEncrypted | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();

@@ -18,7 +18,7 @@ constexpr char16_t kConfigFileName[] = u"Q7Config.xml";
 
 MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager&, MessageResult& result,
                                            const NativeString& arguments) {
-    hostlog::logWithComponent(hostlog::kInfo, kComponent, u"Inside GetLocalConfigXmlPath");
+    log::hostLogWithComponent(log::kInfo, kComponent, u"Inside GetLocalConfigXmlPath");
     const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId);
     if (args.appID.empty()) {
         result.setStatic(kAnswerEmptyOutput);
@@ -31,8 +31,8 @@ MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager&, MessageResult
         path += kConfigFileName;
     }
     if (path.empty() || !Utilities::fileExists(path)) {
-        hostlog::logWithComponent(hostlog::kTrace, kComponent, u"Q7Config is not Present");
-    } else if (checkLocalConfigSignature(path)) {
+        log::hostLogWithComponent(log::kTrace, kComponent, u"Q7Config is not Present");
+    } else if (config::checkLocalConfigSignature(path)) {
         // Hosts compare the path in the system's own form.
         // The answer is an XML document: a folder name holding markup must not break it.
         appendXmlText(answer, q7::platform::hostPathText(path));

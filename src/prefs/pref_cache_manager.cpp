@@ -42,16 +42,16 @@ PrefCacheManager::~PrefCacheManager() = default;
 int PrefCacheManager::createInstance() {
     q7::platform::LockGuard<q7::platform::Mutex> guard(instanceLock_);
     if (created_) {
-        q7::hostlog::log(q7::hostlog::kDebug, u"createInstance - instance already exists");
+        q7::log::hostLog(q7::log::kDebug, u"createInstance - instance already exists");
         return 1;
     }
     auto* manager = new (std::nothrow) PrefCacheManager(q7::prefs::processSecureStore());
     if (!manager) {
-        q7::hostlog::log(q7::hostlog::kError, u"createInstance - create new instance failed");
+        q7::log::hostLog(q7::log::kError, u"createInstance - create new instance failed");
         return -1;
     }
     gInstance.store(manager, std::memory_order_release);
-    q7::hostlog::log(q7::hostlog::kDebug, u"createInstance - instance created");
+    q7::log::hostLog(q7::log::kDebug, u"createInstance - instance created");
     created_ = true;
     return 1;
 }
@@ -151,7 +151,7 @@ void PrefCacheManager::adoptLoad(AppPrefCache& cache, const NativeString& owner,
         }
         if (same)
             continue;
-        q7::utf::toNative(key8, key);
+        q7::base::toNative(key8, key);
         if (cache.values.count(key) == 0) {
             NativeString kept;
             old.valueAt(i, kept);
@@ -205,8 +205,8 @@ bool PrefCacheManager::writeSecure(const NativeString& appID, const NativeString
 int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& key,
                                 const NativeString& defaultValue, NativeString& value,
                                 bool encrypted, bool global) {
-    q7::hostlog::log(q7::hostlog::kTrace, u"copyValue for %s <> %s <> %d", appID.c_str(),
-                     key.c_str(), encrypted ? 1 : 0);
+    q7::log::hostLog(q7::log::kTrace, u"copyValue for %s <> %s <> %d", appID.c_str(), key.c_str(),
+                     encrypted ? 1 : 0);
     q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     AppPrefCache& cache = cacheOf(appID);
     // A cached key answers whatever its mark; the encrypted argument is not consulted.
@@ -244,12 +244,12 @@ int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& k
 int PrefCacheManager::setValue(const NativeString& appID, const NativeString& key,
                                const NativeString& value, bool encrypted, bool persist,
                                bool global) {
-    q7::hostlog::log(q7::hostlog::kTrace, u"setValue for %s <> %s <> %d <> %d", appID.c_str(),
+    q7::log::hostLog(q7::log::kTrace, u"setValue for %s <> %s <> %d <> %d", appID.c_str(),
                      key.c_str(), encrypted ? 1 : 0, persist ? 1 : 0);
     q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     if (!global && personGuid_.empty()) {
-        q7::hostlog::log(
-            q7::hostlog::kWarn,
+        q7::log::hostLog(
+            q7::log::kWarn,
             u"Global flag is false and pguid is not yet set. Queueing the setValue request");
         pendingRequests_.push_back(PendingSetRequest{appID, key, value, encrypted, persist});
         return 0;
@@ -272,7 +272,7 @@ int PrefCacheManager::setValue(const NativeString& appID, const NativeString& ke
 }
 
 int PrefCacheManager::save(const NativeString& appID, bool global) {
-    q7::hostlog::log(q7::hostlog::kTrace, u"save for %s", appID.c_str());
+    q7::log::hostLog(q7::log::kTrace, u"save for %s", appID.c_str());
     q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     auto found = appCaches_.find(appID);
     if (found == appCaches_.end())
@@ -327,7 +327,7 @@ int PrefCacheManager::save(const NativeString& appID, bool global) {
 }
 
 int PrefCacheManager::clearPrefCache(const NativeString& appID, bool) {
-    q7::hostlog::log(q7::hostlog::kTrace, u"clearPrefCache for %s", appID.c_str());
+    q7::log::hostLog(q7::log::kTrace, u"clearPrefCache for %s", appID.c_str());
     q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     if (auto found = appCaches_.find(appID); found != appCaches_.end()) {
         found->second.values.clear();
@@ -356,8 +356,8 @@ void PrefCacheManager::setPersonGuid(const NativeString& guid) {
     while (takePending(request)) {
         if (setValue(request.appID, request.key, request.value, request.encrypted, request.persist,
                      false) != 1) {
-            q7::hostlog::log(
-                q7::hostlog::kError,
+            q7::log::hostLog(
+                q7::log::kError,
                 u"Processing pengin setValue requests. Failed to setValue for key = %s",
                 request.key.c_str());
         }
@@ -411,7 +411,7 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
     keys.reserve(snapshot.size());
     NativeString key;
     for (size_t i = 0; i < snapshot.size(); ++i) {
-        q7::utf::toNative(snapshot.keyAt(i), key);
+        q7::base::toNative(snapshot.keyAt(i), key);
         keys.push_back(key);
     }
     return 1;
@@ -419,8 +419,8 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
 
 int PrefCacheManager::removeValue(const NativeString& appID, const NativeString& key,
                                   bool encrypted, bool global) {
-    q7::hostlog::log(q7::hostlog::kTrace, u"removeValue for %s <> %s <> %d", appID.c_str(),
-                     key.c_str(), encrypted ? 1 : 0);
+    q7::log::hostLog(q7::log::kTrace, u"removeValue for %s <> %s <> %d", appID.c_str(), key.c_str(),
+                     encrypted ? 1 : 0);
     q7::platform::LockGuard<q7::platform::RecursiveMutex> guard(lock_);
     if (!hasOwner(global))
         return -1;

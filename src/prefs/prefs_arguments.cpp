@@ -67,9 +67,9 @@ bool holdsUnnamableText(NativeStringView document) {
     const char16_t* units = document.data();
     size_t start = 0;
     for (; start + 4 <= document.size(); start += 4) {
-        const uint64_t word = q7::utf::loadUnitWord(units + start);
-        if (q7::utf::anyLaneBelow(word, 1) || q7::utf::anyLaneEqual(word, u'&') ||
-            q7::utf::anyLaneSurrogate(word))
+        const uint64_t word = q7::base::loadUnitWord(units + start);
+        if (q7::base::anyLaneBelow(word, 1) || q7::base::anyLaneEqual(word, u'&') ||
+            q7::base::anyLaneSurrogate(word))
             break;
     }
     for (size_t i = start, n; i < document.size(); i += n) {

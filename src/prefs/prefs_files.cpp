@@ -7,7 +7,7 @@
 #include "base/utf.h"
 #include "log/file_logger.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "prefs/prefs_snapshot.h"
 #include "prefs/written_prefs_text.h"
 #include "util/set_aside_copies.h"
@@ -36,11 +36,11 @@ const NativeString kKeyName = u"key";
 
 bool prefsFolder(NativeString& folder) {
     if (!getWellKnownFolder(kWkfLocalAppData, folder)) {
-        q7::print::traceW(fileLogger(), kTag, u"Failed in getting path for appdata folder");
+        q7::log::traceW(fileLogger(), kTag, u"Failed in getting path for appdata folder");
         return false;
     }
     folder += kFolderSuffix;
-    q7::print::traceW(fileLogger(), kTag, u"getPrefsFilePath - %s", folder.c_str());
+    q7::log::traceW(fileLogger(), kTag, u"getPrefsFilePath - %s", folder.c_str());
     return true;
 }
 
@@ -101,8 +101,8 @@ class FileWrite {
             return;
         lock_.emplace(folder + kLockName, kLockWait);
         if (!lock_->held()) {
-            q7::print::warnW(fileLogger(), kTag, u"Timed out waiting for the lock of %s",
-                             path_.c_str());
+            q7::log::warnW(fileLogger(), kTag, u"Timed out waiting for the lock of %s",
+                           path_.c_str());
             return;
         }
         fs::removeStaleTemporaries(path8_);
@@ -115,8 +115,8 @@ class FileWrite {
                 ready_ = true;
                 break;
             case fs::ReadResult::kRefused:
-                q7::print::warnW(fileLogger(), kTag, u"Cannot read %s; it is not replaced",
-                                 path_.c_str());
+                q7::log::warnW(fileLogger(), kTag, u"Cannot read %s; it is not replaced",
+                               path_.c_str());
                 break;
         }
     }
@@ -151,15 +151,15 @@ class FileWrite {
     bool keepDamaged() {
         std::string why;
         if (!q7::util::makeRoomForSetAside(path8_, {}, why)) {
-            q7::print::warnA(fileLogger(), kNarrowTag, "%s is not replaced: %s", path8_.c_str(),
-                             why.c_str());
+            q7::log::warnA(fileLogger(), kNarrowTag, "%s is not replaced: %s", path8_.c_str(),
+                           why.c_str());
             return false;
         }
         const std::string copy = q7::util::setAsideName(path8_, 0);
         if (!fs::writeFileAtomically(copy, bytes_))
             return false;
-        q7::print::infoA(fileLogger(), kNarrowTag, "Kept the damaged %s as %s", path8_.c_str(),
-                         copy.c_str());
+        q7::log::infoA(fileLogger(), kNarrowTag, "Kept the damaged %s as %s", path8_.c_str(),
+                       copy.c_str());
         damaged_ = false;
         return true;
     }
@@ -262,7 +262,7 @@ bool writePrefsProperty(const NativeString& appID, const NativeString& owner,
     // A file as the writer wrote it changes in its text, with the bytes a full write gives.
     if (std::string* bytes = file.bytes();
         bytes && q7::xml::isXmlText(key) && q7::xml::isXmlText(value) &&
-        setInWrittenText(*bytes, q7::utf::toUtf8(key), q7::utf::toUtf8(value)))
+        setInWrittenText(*bytes, q7::base::toUtf8(key), q7::base::toUtf8(value)))
         return file.save(*bytes);
     XMLParser fresh;
     XMLParser* parser = file.current();
@@ -299,7 +299,7 @@ bool writePrefsFile(const NativeString& appID, const NativeString& owner, const 
     if (!file.ready())
         return false;
     XMLParser* current = file.current();
-    q7::print::traceW(fileLogger(), kTag, u"filePath - %s", file.path().c_str());
+    q7::log::traceW(fileLogger(), kTag, u"filePath - %s", file.path().c_str());
 
     PrefsMap merged;
     bool changed = false;

@@ -51,7 +51,7 @@ bool snapshotKey(NativeStringView key, std::string& key8) {
         if ((n = nameCharacterAt(key, i)) == 0)
             return false;
     }
-    return q7::utf::toUtf8(key, key8);
+    return q7::base::toUtf8(key, key8);
 }
 
 PrefsSnapshot::PrefsSnapshot() = default;

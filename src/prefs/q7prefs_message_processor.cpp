@@ -10,8 +10,8 @@
 
 namespace {
 
-using q7::hostlog::kInfo;
-using q7::hostlog::kTrace;
+using q7::log::kInfo;
+using q7::log::kTrace;
 using q7::prefs::argumentFlag;
 using q7::prefs::logRequestFailure;
 using q7::prefs::missingArgumentReason;
@@ -39,7 +39,7 @@ MessageResult& refuseArguments(MessageResult& result, const char16_t* method,
 
 MessageResult& handleGetValue(ProcessMessageManager&, MessageResult& result,
                               const NativeString& arguments) {
-    q7::hostlog::log(kTrace, u"Inside GetValue");
+    q7::log::hostLog(kTrace, u"Inside GetValue");
     using namespace q7::prefs;
     PrefsArguments args = readPrefsArguments(
         arguments, kFieldAppId | kFieldKey | kFieldDefault | kFieldEncrypted | kFieldGlobal);
@@ -58,7 +58,7 @@ MessageResult& handleGetValue(ProcessMessageManager&, MessageResult& result,
 
 MessageResult& handleSetValue(ProcessMessageManager&, MessageResult& result,
                               const NativeString& arguments) {
-    q7::hostlog::log(kInfo, u"Inside SetValue");
+    q7::log::hostLog(kInfo, u"Inside SetValue");
     using namespace q7::prefs;
     const PrefsArguments args =
         readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldValue | kFieldEncrypted |
@@ -89,7 +89,7 @@ MessageResult& handleSetValue(ProcessMessageManager&, MessageResult& result,
 
 MessageResult& handleSave(ProcessMessageManager&, MessageResult& result,
                           const NativeString& arguments) {
-    q7::hostlog::log(kInfo, u"Inside Save");
+    q7::log::hostLog(kInfo, u"Inside Save");
     using namespace q7::prefs;
     const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
@@ -102,7 +102,7 @@ MessageResult& handleSave(ProcessMessageManager&, MessageResult& result,
 
 MessageResult& handleClearPrefCache(ProcessMessageManager&, MessageResult& result,
                                     const NativeString& arguments) {
-    q7::hostlog::log(kTrace, u"Inside ClearPrefCache");
+    q7::log::hostLog(kTrace, u"Inside ClearPrefCache");
     using namespace q7::prefs;
     // The encrypted argument plays no part in clearing, so it is not read.
     const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldGlobal);
@@ -118,7 +118,7 @@ MessageResult& handleClearPrefCache(ProcessMessageManager&, MessageResult& resul
 
 MessageResult& handleSetPersonGuid(ProcessMessageManager&, MessageResult& result,
                                    const NativeString& arguments) {
-    q7::hostlog::log(kInfo, u"Inside SetPersonGuid");
+    q7::log::hostLog(kInfo, u"Inside SetPersonGuid");
     using namespace q7::prefs;
     const PrefsArguments args = readPrefsArguments(arguments, kFieldPguid);
     PrefCacheManager* manager = PrefCacheManager::instance();

@@ -15,14 +15,14 @@ namespace {
 NativeString documentProblem(const NativeString& document) {
     if (holdsUnnamableText(document))
         return u"the arguments hold a character 0 or an unpaired surrogate";
-    const std::string bytes = q7::utf::toUtf8(document);
+    const std::string bytes = q7::base::toUtf8(document);
     pugi::xml_document parsed;
     const pugi::xml_parse_result result = parsed.load_buffer(bytes.data(), bytes.size());
     if (!result) {
         const auto end = bytes.begin() + std::clamp<ptrdiff_t>(result.offset, 0, bytes.size());
         const long line = 1 + std::count(bytes.begin(), end, '\n');
-        return q7::utf::toNative("the arguments are not well-formed XML (line " +
-                                 std::to_string(line) + ")");
+        return q7::base::toNative("the arguments are not well-formed XML (line " +
+                                  std::to_string(line) + ")");
     }
     if (!parsed.select_node("//q7prefs"))
         return u"the arguments have no q7prefs element";
@@ -57,7 +57,7 @@ NativeString missingArgumentReason(const NativeString& document, const PrefsArgu
 
 void logRequestFailure(const char16_t* method, NativeStringView reason) {
     const NativeString text(reason);
-    q7::hostlog::log(q7::hostlog::kWarn, u"%s failed: %s", method, text.c_str());
+    q7::log::hostLog(q7::log::kWarn, u"%s failed: %s", method, text.c_str());
 }
 
 }  // namespace q7::prefs

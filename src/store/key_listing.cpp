@@ -15,7 +15,7 @@ using enum VltStatus;
 
 namespace {
 
-using namespace q7::print;
+using namespace q7::log;
 
 VltStatus listOnce(VltRef* ref, const std::string& domain, const std::string& subDomain,
                    std::vector<std::string>& keys) {

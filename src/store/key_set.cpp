@@ -50,10 +50,10 @@ void loadTableKeys(StoreKeys& keys, const UserKeysReader& readUserKeys) {
     // Without a reader the table counts as failed, with -1.
     const int status = readUserKeys ? vld_statusCode(readUserKeys(table)) : -1;
     if (status != 0 || table.size() < 2) {
-        print::traceA(fileLogger(), kVltTag, "Keys not generated from User data table, %d", status);
+        log::traceA(fileLogger(), kVltTag, "Keys not generated from User data table, %d", status);
         return;
     }
-    print::traceA(fileLogger(), kVltTag, "Using Keys from user data table");
+    log::traceA(fileLogger(), kVltTag, "Using Keys from user data table");
     keys.key1 = std::move(table[0]);
     keys.key2 = std::move(table[1]);
 }
@@ -62,17 +62,17 @@ void loadKey1(StoreKeys& keys, crypt::CryptEngine& engine) {
     if (!keys.key1.empty())
         return;
     if (identity::diskSerialListEmpty() && !identity::getHardDiskSerialNumber(false)) {
-        print::warnA(fileLogger(), kVltTag, "Failed in key1 generation");
-        print::warnA(fileLogger(), kCryptTag, "Failed in key1 generation");
+        log::warnA(fileLogger(), kVltTag, "Failed in key1 generation");
+        log::warnA(fileLogger(), kCryptTag, "Failed in key1 generation");
         return;
     }
     std::string key;
     if (!engine.generateKey(key, identity::diskSerialList().back())) {
-        print::warnA(fileLogger(), kCryptTag, "Failed in key1 generation");
+        log::warnA(fileLogger(), kCryptTag, "Failed in key1 generation");
         return;
     }
     keys.key1 = std::move(key);
-    print::traceA(fileLogger(), kVltTag, "key1 found");
+    log::traceA(fileLogger(), kVltTag, "key1 found");
 }
 
 void loadKey2(StoreKeys& keys, crypt::CryptEngine& engine) {
@@ -81,13 +81,13 @@ void loadKey2(StoreKeys& keys, crypt::CryptEngine& engine) {
     std::string raw;
     NativeString seed;
     std::string key;
-    if (!rawMachineSignatureKey(engine, raw) || !utf::toNative(raw, seed) ||
+    if (!rawMachineSignatureKey(engine, raw) || !base::toNative(raw, seed) ||
         !engine.generateKey(key, seed)) {
-        print::errorA(fileLogger(), kCryptTag, "Failed in key2 generation");
+        log::errorA(fileLogger(), kCryptTag, "Failed in key2 generation");
         return;
     }
     keys.key2 = std::move(key);
-    print::traceA(fileLogger(), kVltTag, "key2 found");
+    log::traceA(fileLogger(), kVltTag, "key2 found");
 }
 
 void loadKey3List(StoreKeys& keys, crypt::CryptEngine& engine) {
@@ -101,9 +101,9 @@ void loadKey3List(StoreKeys& keys, crypt::CryptEngine& engine) {
             keys.derivedSerials = serials;
     }
     for (size_t i = 0; i < keys.key3List.size(); ++i)
-        print::traceA(fileLogger(), kVltTag, "key3 found");
+        log::traceA(fileLogger(), kVltTag, "key3 found");
     if (!complete)
-        print::errorA(fileLogger(), kCryptTag, "Failed in key3List generation");
+        log::errorA(fileLogger(), kCryptTag, "Failed in key3List generation");
 }
 
 void loadDefaultKey(StoreKeys& keys, crypt::CryptEngine& engine) {
@@ -111,7 +111,7 @@ void loadDefaultKey(StoreKeys& keys, crypt::CryptEngine& engine) {
         return;
     std::string key;
     if (!engine.generateDefaultKey(key)) {
-        print::errorA(fileLogger(), kCryptTag, "Failed in default key generation");
+        log::errorA(fileLogger(), kCryptTag, "Failed in default key generation");
         return;
     }
     keys.defaultKey = std::move(key);
@@ -135,7 +135,7 @@ int vlt_loadKeys(const UserKeysReader& readUserKeys) {
     if (userSpecificIdentityFlag())
         loadTableKeys(keys, readUserKeys);
     if (identity::diskSerialListEmpty() && !identity::getHardDiskSerialNumber(false))
-        print::warnA(fileLogger(), kVltTag, "Failed in key1 generation");
+        log::warnA(fileLogger(), kVltTag, "Failed in key1 generation");
     loadKey1(keys, engine);
     loadKey2(keys, engine);
     loadKey3List(keys, engine);
@@ -158,8 +158,8 @@ bool rawMachineSignatureKey(crypt::CryptEngine& engine, std::string& raw) {
     if (!engine.generateMsigKey(signature, true))
         return false;
     if (identity::isFallbackSignature(signature)) {
-        print::warnA(fileLogger(), kVltTag,
-                     "Machine identity could not be read, its fallback signature gives no key");
+        log::warnA(fileLogger(), kVltTag,
+                   "Machine identity could not be read, its fallback signature gives no key");
         return false;
     }
     raw = std::move(signature);

@@ -10,7 +10,7 @@ using enum VltStatus;
 
 namespace {
 
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr int kReconciled = 0;
 constexpr int kReconcileFailed = -1;

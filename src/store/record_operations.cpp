@@ -18,7 +18,7 @@ using q7::store::BoundStatement;
 using q7::store::CachedSql;
 using q7::store::Connection;
 using q7::store::ScopedTransaction;
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr char kSetTransaction[] = "setValueTransaction";
 constexpr char kReadTransaction[] = "getValueTransaction";
@@ -130,7 +130,7 @@ void vld_getRecordsOfBothTables(VltRef* ref, const std::string& domain,
                                 VltStatus& oldStatus) {
     static const std::vector<std::string> kValueColumn = {"value"};
     oldStatus = kVldOk;
-    ScopedTransaction transaction(ref, q7::store::sql::kBeginPrefix, kReadTransaction);
+    ScopedTransaction transaction(ref, q7::store::kBeginPrefix, kReadTransaction);
     dataStatus = transaction.begun();
     if (dataStatus != kVldOk)
         return;
@@ -248,7 +248,7 @@ VltStatus vld_setValueWithFields(VltRef* ref, const std::string& domain,
         warnA(fileLogger(), kVltTag, "Invalid arguments to vld_setValueWithFields");
         return kVldErrInvalidArgs;
     }
-    ScopedTransaction transaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
+    ScopedTransaction transaction(ref, q7::store::kBeginPrefix, kSetTransaction);
     VltStatus status = beginWrite(transaction, "vld_setValueWithFields");
     if (status != kVldOk)
         return status;
@@ -274,7 +274,7 @@ VltStatus vld_deleteRecordWithFields(VltRef* ref, const std::string& domain,
         warnA(fileLogger(), kVltTag, "Invalid arguments to vld_deleteRecordWithFields");
         return kVldErrInvalidArgs;
     }
-    ScopedTransaction transaction(ref, q7::store::sql::kBeginPrefix, kSetTransaction);
+    ScopedTransaction transaction(ref, q7::store::kBeginPrefix, kSetTransaction);
     VltStatus status = beginWrite(transaction, "vld_deleteRecordWithFields");
     if (status != kVldOk)
         return status;

@@ -5,11 +5,8 @@
 #include <thread>
 
 #include "log/print.h"
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
-#include "platform/symlink_ops.h"
 #include "store/store_copy.h"
 #include "store/store_log.h"
 #include "store/store_merge.h"
@@ -19,7 +16,7 @@ namespace q7::store {
 namespace {
 
 namespace fs = q7::platform;
-using namespace q7::print;
+using namespace q7::log;
 using Clock = std::chrono::steady_clock;
 
 // How long a move waits for connections of other processes to end, or for another

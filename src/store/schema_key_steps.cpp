@@ -10,7 +10,7 @@ using enum VltStatus;
 
 namespace {
 
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr char kSelectAllOldRows[] = "SELECT * from vlt_data ";
 

@@ -1,7 +1,7 @@
 // The statements of the store's schema, run exactly as they stand.
 #pragma once
 
-namespace q7::store::sql {
+namespace q7::store {
 
 inline constexpr char kCreateData[] =
     "CREATE TABLE IF NOT EXISTS vlt_data ( domain varchar(25), subDomain varchar(25), key "
@@ -46,4 +46,4 @@ inline constexpr char kBeginPrefix[] = "BEGIN TRANSACTION ";
 inline constexpr char kRollbackPrefix[] = "ROLLBACK TRANSACTION ";
 inline constexpr char kEndPrefix[] = "END TRANSACTION ";
 
-}  // namespace q7::store::sql
+}  // namespace q7::store

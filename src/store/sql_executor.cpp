@@ -13,7 +13,7 @@ using enum VltStatus;
 
 namespace {
 
-using q7::print::warnA;
+using q7::log::warnA;
 
 constexpr char kGeneralFailure[] = "Error could not executeGeneralSQLQuery. error :%d errorMsg: %s";
 constexpr char kRecordFailure[] = "Error could not executeGeneralSQLQuery. error :%d errorMsg:%s";

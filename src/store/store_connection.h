@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/store_files.h"
+#include "platform/files.h"
 
 namespace q7::store {
 

@@ -9,17 +9,15 @@
 #include <thread>
 
 #include "log/print.h"
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
 #include "store/store_log.h"
 
 namespace q7::store {
 namespace {
 
 namespace fs = q7::platform;
-using q7::print::warnA;
+using q7::log::warnA;
 
 // The stores are opened without following a link and never created by the open.
 constexpr int kExistingStore = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW;

@@ -3,8 +3,7 @@
 #include <sqlite3.h>
 
 #include "base/utf.h"
-#include "platform/store_files.h"
-#include "platform/symlink_ops.h"
+#include "platform/files.h"
 #include "store/key_set.h"
 #include "store/store_location.h"
 #include "store/store_set_aside.h"
@@ -17,7 +16,7 @@ namespace {
 
 bool storePathBelow(int folderId, std::string& out) {
     NativeString folder;
-    if (!getWellKnownFolder(folderId, folder) || !utf::toUtf8(folder, out))
+    if (!getWellKnownFolder(folderId, folder) || !base::toUtf8(folder, out))
         return false;
     out += kStoreFolder;
     out += kStoreFileName;

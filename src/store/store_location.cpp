@@ -6,9 +6,8 @@
 
 #include "base/utf.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/symlink_ops.h"
 #include "store/key_set.h"
 #include "store/roaming_move.h"
 #include "util/file_utils.h"
@@ -38,18 +37,18 @@ bool prepareRoamingFolder(const std::string& roaming, std::string& folder) {
         folder += part;
         fs::EntryInfo entry;
         if (!fs::inspectEntry(folder, entry)) {
-            if (!Utilities::createDirectoryPath(utf::toNative(folder)) ||
+            if (!Utilities::createDirectoryPath(base::toNative(folder)) ||
                 !fs::inspectEntry(folder, entry)) {
-                print::errorA(fileLogger(), kTag,
-                              "Error occured while creating base directory for roaming profile");
+                log::errorA(fileLogger(), kTag,
+                            "Error occured while creating base directory for roaming profile");
                 return false;
             }
         }
         if (entry.isLink || !entry.isDirectory || !entry.ownedByCurrentUser) {
-            print::errorA(fileLogger(), kTag,
-                          "Roaming folder %s is not a folder of the current user, migration "
-                          "refused",
-                          folder.c_str());
+            log::errorA(fileLogger(), kTag,
+                        "Roaming folder %s is not a folder of the current user, migration "
+                        "refused",
+                        folder.c_str());
             return false;
         }
     }
@@ -74,13 +73,13 @@ bool userSpecificIdentityFlag() {
 bool vlt_getDefaultStorePath(std::string& outPath) {
     NativeString local;
     if (!getWellKnownFolder(kWkfLocalAppData, local)) {
-        print::errorA(fileLogger(), kTag, "failed to get user specific Folder path ...");
+        log::errorA(fileLogger(), kTag, "failed to get user specific Folder path ...");
         return false;
     }
     std::string path;
-    if (!utf::toUtf8(local, path)) {
-        print::errorA(fileLogger(), kTag,
-                      "failed to convert user specific Folder path from nativestring to string ");
+    if (!base::toUtf8(local, path)) {
+        log::errorA(fileLogger(), kTag,
+                    "failed to convert user specific Folder path from nativestring to string ");
         return false;
     }
     path += kStoreFolder;
@@ -89,20 +88,19 @@ bool vlt_getDefaultStorePath(std::string& outPath) {
     if (userSpecificIdentityFlag()) {
         const platform::LockGuard<platform::Mutex> guard(keysLock());
         NativeString widePath;
-        if (!utf::toNative(path, widePath)) {
-            print::errorA(fileLogger(), kTag,
-                          "Failed to convert VLTPath from String to NativeString");
+        if (!base::toNative(path, widePath)) {
+            log::errorA(fileLogger(), kTag,
+                        "Failed to convert VLTPath from String to NativeString");
         } else {
             NativeString movedPath;
             if (vlt_migrateStoreToRoaming(widePath, movedPath) != kMigrationDone)
-                print::errorA(fileLogger(), kTag,
-                              "Failed in updating location of VLTDb to roaming");
+                log::errorA(fileLogger(), kTag, "Failed in updating location of VLTDb to roaming");
             std::string narrow;
-            if (utf::toUtf8(movedPath, narrow)) {
+            if (base::toUtf8(movedPath, narrow)) {
                 path = std::move(narrow);
             } else {
-                print::errorA(fileLogger(), kTag,
-                              "Unable to convert new path from NativeString to String");
+                log::errorA(fileLogger(), kTag,
+                            "Unable to convert new path from NativeString to String");
             }
         }
     }
@@ -114,14 +112,14 @@ int vlt_migrateStoreToRoaming(const NativeString& oldPath, NativeString& outPath
     outPath = oldPath;
     NativeString roaming;
     if (!getWellKnownFolder(kWkfRoamingAppData, roaming)) {
-        print::errorA(fileLogger(), kTag, "Unable to get User AppData Roaming Path");
+        log::errorA(fileLogger(), kTag, "Unable to get User AppData Roaming Path");
         return kMigrationNotStarted;
     }
     std::string roamingNarrow;
     std::string oldNarrow;
-    if (!utf::toUtf8(roaming, roamingNarrow) || !utf::toUtf8(oldPath, oldNarrow)) {
-        print::errorA(fileLogger(), kTag,
-                      "Unable to get String from Native string for Roaming Path Creation");
+    if (!base::toUtf8(roaming, roamingNarrow) || !base::toUtf8(oldPath, oldNarrow)) {
+        log::errorA(fileLogger(), kTag,
+                    "Unable to get String from Native string for Roaming Path Creation");
         return kMigrationNotStarted;
     }
     std::string folder;
@@ -129,9 +127,9 @@ int vlt_migrateStoreToRoaming(const NativeString& oldPath, NativeString& outPath
         return kMigrationNotStarted;
     const std::string newNarrow = folder + kStoreFileName;
     NativeString newPath;
-    if (!utf::toNative(newNarrow, newPath)) {
-        print::errorA(fileLogger(), kTag,
-                      "Unable to get Native String from String for roaming profile");
+    if (!base::toNative(newNarrow, newPath)) {
+        log::errorA(fileLogger(), kTag,
+                    "Unable to get Native String from String for roaming profile");
         return kMigrationNotStarted;
     }
 

@@ -10,7 +10,7 @@
 namespace q7::store {
 namespace {
 
-using q7::print::warnA;
+using q7::log::warnA;
 
 constexpr char kData[] = "vlt_data";
 constexpr char kDataV2[] = "vlt_data_v2";

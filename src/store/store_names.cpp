@@ -4,9 +4,8 @@
 
 #include "base/utf.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
 #include "store/store_location.h"
 #include "store/store_log.h"
 #include "util/well_known_folders.h"
@@ -16,7 +15,7 @@ using enum VltStatus;
 namespace {
 
 namespace fs = q7::platform;
-using namespace q7::print;
+using namespace q7::log;
 
 enum class Use { kMove, kOpen };
 
@@ -60,8 +59,8 @@ std::string vld_followMigrationLink(const std::string& path) {
     std::string target;
     NativeString roaming;
     std::string roamingStore;
-    if (!fs::linkTarget(path, target) || !getWellKnownFolder(kWkfRoamingAppData, roaming) ||
-        !q7::utf::toUtf8(roaming, roamingStore)) {
+    if (!fs::readSymbolicLink(path, target) || !getWellKnownFolder(kWkfRoamingAppData, roaming) ||
+        !q7::base::toUtf8(roaming, roamingStore)) {
         return path;
     }
     roamingStore += q7::store::kStoreFolder;

@@ -11,7 +11,7 @@ using enum VltStatus;
 
 namespace {
 
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr char kProbeDomain[] = "DummyDomain";
 constexpr char kProbeSubDomain[] = "DummySubDomain";

@@ -14,10 +14,9 @@ using enum VltStatus;
 
 namespace {
 
-namespace sql = q7::store::sql;
-using q7::print::infoA;
-using q7::print::traceA;
-using q7::print::warnA;
+using q7::log::infoA;
+using q7::log::traceA;
+using q7::log::warnA;
 
 bool connected(VltRef* ref, const char* message) {
     if (ref != nullptr && ref->connection)
@@ -34,7 +33,7 @@ VltStatus run(VltRef* ref, const char* statement, std::string* out = nullptr) {
 class CreateDbTransaction : public q7::store::ScopedTransaction {
   public:
     explicit CreateDbTransaction(VltRef* ref)
-        : ScopedTransaction(ref, sql::kBeginPrefix, sql::kCreateDbTransaction,
+        : ScopedTransaction(ref, q7::store::kBeginPrefix, q7::store::kCreateDbTransaction,
                             q7::store::TransactionKind::kSchema) {}
 };
 
@@ -48,9 +47,9 @@ long versionNumber(const std::string& text) {
 VltStatus vld_getVldSchemaVersion(VltRef* ref, std::string* version, std::string* compatibility) {
     if (!connected(ref, "VLT db is not initialized in vld_getVldSchemaVersion"))
         return kVldErrNotInitialized;
-    VltStatus status = run(ref, sql::kSelectSchemaVersion, version);
+    VltStatus status = run(ref, q7::store::kSelectSchemaVersion, version);
     if (status == kVldOk)
-        status = run(ref, sql::kSelectCompatibilityVersion, compatibility);
+        status = run(ref, q7::store::kSelectCompatibilityVersion, compatibility);
     return status;
 }
 
@@ -62,27 +61,27 @@ namespace {
 VltStatus createUpdateDb(VltRef* ref, bool lookAgainOnFailure) {
     // The lookups (and the version check of a complete store) read under one lock of the
     // file; the transaction ends before any step writes. Without it they run one by one.
-    const bool lookupTransaction = run(ref, sql::kBeginLookups) == kVldOk;
+    const bool lookupTransaction = run(ref, q7::store::kBeginLookups) == kVldOk;
     const auto endLookups = [&] {
         if (lookupTransaction)
-            run(ref, sql::kEndLookups);
+            run(ref, q7::store::kEndLookups);
     };
     std::string countData;
     // The lookup's own status travels up, so that a busy or failing store is not taken
     // for a damaged one.
-    VltStatus status = run(ref, sql::kCountData, &countData);
+    VltStatus status = run(ref, q7::store::kCountData, &countData);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in looking for vlt_data table");
         endLookups();
         return status;
     }
     std::string countDataV2;
-    if (run(ref, sql::kCountDataV2, &countDataV2) != kVldOk) {
+    if (run(ref, q7::store::kCountDataV2, &countDataV2) != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in looking for vlt_data_v2 table, will create 1 now");
         countDataV2.clear();
     }
     std::string countUser;
-    if (ref->userTableEnabled && run(ref, sql::kCountUser, &countUser) != kVldOk) {
+    if (ref->userTableEnabled && run(ref, q7::store::kCountUser, &countUser) != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in looking for tableCount_user table, will create 1 now");
         countUser.clear();
@@ -132,7 +131,7 @@ VltStatus vld_createVLDSchema(VltRef* ref) {
         warnA(fileLogger(), kVltTag, "Failed in begin db create transaction");
         return status;
     }
-    status = run(ref, sql::kCreateData);
+    status = run(ref, q7::store::kCreateData);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in create vlt_data table creation");
         return status;
@@ -144,13 +143,13 @@ VltStatus vld_createVLDSchema(VltRef* ref) {
         warnA(fileLogger(), kVltTag, "Failed in vld_createDupAndTrigger in vld_createVLDSchema");
         return status;
     }
-    status = run(ref, sql::kCreateMeta);
+    status = run(ref, q7::store::kCreateMeta);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in create vlt_meta table creation");
         return status;
     }
-    if (run(ref, sql::kInsertSchemaVersion) != kVldOk ||
-        run(ref, sql::kInsertCompatibilityVersion) != kVldOk) {
+    if (run(ref, q7::store::kInsertSchemaVersion) != kVldOk ||
+        run(ref, q7::store::kInsertCompatibilityVersion) != kVldOk) {
         // The next open finds no vlt_data and creates the schema again.
         transaction.rollback();
     }
@@ -160,19 +159,19 @@ VltStatus vld_createVLDSchema(VltRef* ref) {
 }
 
 VltStatus vld_createDupAndTrigger(VltRef* ref) {
-    VltStatus status = run(ref, sql::kCreateDataV2);
+    VltStatus status = run(ref, q7::store::kCreateDataV2);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in create vlt_data_v2 table creation in vld_createDupAndTrigger");
         return status;
     }
-    status = run(ref, sql::kInsertTrigger);
+    status = run(ref, q7::store::kInsertTrigger);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag, "Failed in copy trigger creation in vld_createDupAndTrigger");
         return status;
     }
     traceA(fileLogger(), kVltTag, "Successful in copy trigger creation in vld_createDupAndTrigger");
-    status = run(ref, sql::kDeleteTrigger);
+    status = run(ref, q7::store::kDeleteTrigger);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in delete trigger creation in vld_createDupAndTrigger");
@@ -233,12 +232,12 @@ VltStatus vld_createUserTable(VltRef* ref, bool ownTransaction) {
               vld_statusCode(status));
         return status;
     }
-    status = run(ref, sql::kCreateUser);
+    status = run(ref, q7::store::kCreateUser);
     if (status != kVldOk) {
         warnA(fileLogger(), kVltTag,
               "Failed in create vlt_data_v2 table creation in vld_createUserTable");
         if (!ownTransaction)
-            run(ref, sql::kRollbackCreateDb);  // the caller's transaction
+            run(ref, q7::store::kRollbackCreateDb);  // the caller's transaction
         return status;
     }
     if (ownTransaction && (status = transaction->commit()) != kVldOk) {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "log/print.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
 #include "store/session_reopen.h"
 #include "store/sql_executor.h"
 #include "store/store_location.h"
@@ -24,7 +24,7 @@ using enum VltStatus;
 namespace {
 
 namespace fs = q7::platform;
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;  // 6
 

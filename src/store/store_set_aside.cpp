@@ -3,9 +3,8 @@
 #include <cerrno>
 
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/store_files.h"
 #include "store/store_log.h"
 #include "util/set_aside_copies.h"
 
@@ -33,9 +32,9 @@ bool vld_setAsideStore(const std::string& path) {
         return false;
     fs::StoreLock exclusive;
     if (!exclusive.tryAcquireExclusive(vld_lockPathFor(path))) {
-        q7::print::warnA(fileLogger(), kVltTag,
-                         "vlt.db is in use by another connection, it is not set aside, error:%d",
-                         fs::lastError());
+        q7::log::warnA(fileLogger(), kVltTag,
+                       "vlt.db is in use by another connection, it is not set aside, error:%d",
+                       fs::lastError());
         return false;
     }
     bool movable = vld_entryIsMovable(path);
@@ -44,25 +43,25 @@ bool vld_setAsideStore(const std::string& path) {
     std::string why;
     if (!movable || !q7::util::makeRoomForSetAside(path, companions, why)) {
         if (!why.empty())
-            q7::print::errorA(fileLogger(), kVltTag, "vlt.db is not set aside: %s", why.c_str());
+            q7::log::errorA(fileLogger(), kVltTag, "vlt.db is not set aside: %s", why.c_str());
         return false;
     }
     const std::string bad = q7::util::setAsideName(path, 0);
     if (present(path) && !fs::renameNoReplace(path, bad)) {
-        q7::print::errorA(fileLogger(), kVltTag, "Failed in setting aside vlt.db as %s, error:%d",
-                          bad.c_str(), fs::lastError());
+        q7::log::errorA(fileLogger(), kVltTag, "Failed in setting aside vlt.db as %s, error:%d",
+                        bad.c_str(), fs::lastError());
         return false;
     }
     for (const std::string& suffix : companions) {
         const std::string companion = path + suffix;
         if (present(companion) && !fs::renameNoReplace(companion, bad + suffix)) {
-            q7::print::errorA(fileLogger(), kVltTag,
-                              "Failed in setting aside %s beside vlt.db.bad, error:%d",
-                              companion.c_str(), fs::lastError());
+            q7::log::errorA(fileLogger(), kVltTag,
+                            "Failed in setting aside %s beside vlt.db.bad, error:%d",
+                            companion.c_str(), fs::lastError());
         }
     }
     fs::syncFolder(fs::parentPath(path));
-    q7::print::infoA(fileLogger(), kVltTag, "Set damaged vlt.db aside as %s", bad.c_str());
+    q7::log::infoA(fileLogger(), kVltTag, "Set damaged vlt.db aside as %s", bad.c_str());
     return true;
 }
 

@@ -13,7 +13,7 @@ using enum VltStatus;
 
 namespace {
 
-using q7::print::warnA;
+using q7::log::warnA;
 
 // One transaction statement; a rollback opens nothing again here.
 VltStatus runTransactionStatement(VltRef* ref, const char* prefix, const char* name) {
@@ -38,13 +38,13 @@ VltStatus vld_beginTransaction(VltRef* ref, const char* prefix, const char* name
 }
 
 VltStatus vld_rollbackTransaction(VltRef* ref, const char* name) {
-    const VltStatus status = runTransactionStatement(ref, q7::store::sql::kRollbackPrefix, name);
+    const VltStatus status = runTransactionStatement(ref, q7::store::kRollbackPrefix, name);
     vld_reopenIfMoved(ref);
     return status;
 }
 
 VltStatus vld_endTransaction(VltRef* ref, const char* name) {
-    return runTransactionStatement(ref, q7::store::sql::kEndPrefix, name);
+    return runTransactionStatement(ref, q7::store::kEndPrefix, name);
 }
 
 namespace q7::store {
@@ -70,7 +70,7 @@ VltStatus ScopedTransaction::commit() {
 VltStatus ScopedTransaction::rollback() {
     due_ = false;
     if (kind_ == TransactionKind::kSchema)
-        return runTransactionStatement(ref_, sql::kRollbackPrefix, name_);
+        return runTransactionStatement(ref_, kRollbackPrefix, name_);
     return vld_rollbackTransaction(ref_, name_);
 }
 

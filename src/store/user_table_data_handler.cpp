@@ -31,7 +31,7 @@ std::string quoted(const std::string& text) {
 // The seed of key1: the last disk serial, each character narrowed to one byte.
 std::string diskSeed() {
     if (identity::diskSerialListEmpty() && !identity::getHardDiskSerialNumber(false)) {
-        print::warnA(fileLogger(), kVltTag, "Failed in key1 generation");
+        log::warnA(fileLogger(), kVltTag, "Failed in key1 generation");
         return std::string();
     }
     const std::vector<NativeString> serials = identity::diskSerialList();
@@ -59,14 +59,14 @@ UserTableDataHandler* UserTableDataHandler::getInstance() {
 std::unique_ptr<UserTableDataHandler> UserTableDataHandler::create() {
     std::unique_ptr<UserTableDataHandler> handler(new UserTableDataHandler());
     if (!handler->engine_.generateUserKey(handler->userKey_)) {
-        print::errorA(fileLogger(), kHandlerTag,
-                      "Error creating UserTableDataHandler instance as generateUserKey failed");
+        log::errorA(fileLogger(), kHandlerTag,
+                    "Error creating UserTableDataHandler instance as generateUserKey failed");
         return nullptr;
     }
-    print::debugA(fileLogger(), kHandlerTag,
-                  "Succesfully created instance of User Table Data Handler, User Key generated");
+    log::debugA(fileLogger(), kHandlerTag,
+                "Succesfully created instance of User Table Data Handler, User Key generated");
     if (!handler->engine_.init(nullptr, handler->userKey_)) {
-        print::errorA(fileLogger(), kHandlerTag, "Failed to initialize crypt Engine in user key");
+        log::errorA(fileLogger(), kHandlerTag, "Failed to initialize crypt Engine in user key");
         return nullptr;
     }
     return handler;
@@ -76,17 +76,17 @@ bool UserTableDataHandler::runEngine(int (crypt::CryptEngine::*operation)(std::s
                                                                           std::string&),
                                      const std::string& in, std::string& out) {
     if (in.empty()) {
-        print::warnA(fileLogger(), kHandlerTag, "User Data encrypt called with invalid string");
+        log::warnA(fileLogger(), kHandlerTag, "User Data encrypt called with invalid string");
         return false;
     }
     std::lock_guard<std::mutex> guard(engineLock_);
     if (!engine_.initialized()) {
-        print::warnA(fileLogger(), kHandlerTag, "Crypt engine not initialized for encrypting");
+        log::warnA(fileLogger(), kHandlerTag, "Crypt engine not initialized for encrypting");
         return false;
     }
     const int status = (engine_.*operation)(in, out);
     if (status != crypt::kCryptOk) {
-        print::errorA(fileLogger(), kHandlerTag, "Unable to encrypt user data, Error: %d", status);
+        log::errorA(fileLogger(), kHandlerTag, "Unable to encrypt user data, Error: %d", status);
         return false;
     }
     return true;
@@ -108,18 +108,18 @@ bool UserTableDataHandler::decryptUserData(const std::string& cipherText, std::s
 bool UserTableDataHandler::generateSQL(const std::string& key, const std::string& plainValue,
                                        std::string& statement) {
     if (key.empty()) {
-        print::warnA(fileLogger(), kHandlerTag, "Generate SQL called with empty key");
+        log::warnA(fileLogger(), kHandlerTag, "Generate SQL called with empty key");
         return false;
     }
     if (key.size() > kMaxUserTableKeyLength) {
-        print::errorA(fileLogger(), kHandlerTag,
-                      "Key Length longer than allowed for user table for %s", key.c_str());
+        log::errorA(fileLogger(), kHandlerTag,
+                    "Key Length longer than allowed for user table for %s", key.c_str());
         return false;
     }
     std::string cipherText;
     if (!encryptUserData(plainValue, cipherText)) {
-        print::errorA(fileLogger(), kHandlerTag,
-                      "Skipping creating sql string since encryption failed");
+        log::errorA(fileLogger(), kHandlerTag,
+                    "Skipping creating sql string since encryption failed");
         return false;
     }
     statement = "INSERT OR IGNORE INTO ";
@@ -135,22 +135,21 @@ VltStatus vld_setValueInUserTable(const ExecuteUserTableSql& execute, const std:
                                   const std::string& plainValue) {
     UserTableDataHandler* handler = UserTableDataHandler::getInstance();
     if (!handler) {
-        print::errorA(fileLogger(), kVltTag,
-                      "Not saving keys since UserTableDataHandler instance creation failed");
+        log::errorA(fileLogger(), kVltTag,
+                    "Not saving keys since UserTableDataHandler instance creation failed");
         return kVldErrGeneral;
     }
     std::string statement;
     if (!handler->generateSQL(key, plainValue, statement)) {
-        print::errorA(fileLogger(), kVltTag,
-                      "Error occured while generating SQL statement skiping adding");
+        log::errorA(fileLogger(), kVltTag,
+                    "Error occured while generating SQL statement skiping adding");
         return kVldErrGeneral;
     }
     const VltStatus status = execute ? execute(statement) : kVldErrGeneral;
     if (status != kVldOk) {
-        print::errorA(
-            fileLogger(), kVltTag,
-            "Failed in setting value for key in vld_setValueInUserTable with error as : %d",
-            vld_statusCode(status));
+        log::errorA(fileLogger(), kVltTag,
+                    "Failed in setting value for key in vld_setValueInUserTable with error as : %d",
+                    vld_statusCode(status));
     }
     return status;
 }
@@ -164,12 +163,12 @@ VltStatus vld_saveUserKeys(const ExecuteUserTableSql& execute) {
 
     const VltStatus statusA = vld_setValueInUserTable(execute, kUserKeyA, seedA);
     if (statusA != kVldOk)
-        print::errorA(fileLogger(), kVltTag, "Error occured in saving user key 1 : %d",
-                      vld_statusCode(statusA));
+        log::errorA(fileLogger(), kVltTag, "Error occured in saving user key 1 : %d",
+                    vld_statusCode(statusA));
     const VltStatus statusB = vld_setValueInUserTable(execute, kUserKeyB, seedB);
     if (statusB != kVldOk)
-        print::errorA(fileLogger(), kVltTag, "Error occured in saving user key 2 : %d",
-                      vld_statusCode(statusB));
+        log::errorA(fileLogger(), kVltTag, "Error occured in saving user key 2 : %d",
+                    vld_statusCode(statusB));
     return statusB;
 }
 
@@ -181,8 +180,8 @@ VltStatus vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string
     }
     UserTableDataHandler* handler = UserTableDataHandler::getInstance();
     if (!handler) {
-        print::errorA(fileLogger(), kVltTag,
-                      "Unable to get UserTableDataHandler instance in vld_getUserKeys");
+        log::errorA(fileLogger(), kVltTag,
+                    "Unable to get UserTableDataHandler instance in vld_getUserKeys");
         return kVldErrGeneral;
     }
     std::vector<UserTableRow> rows;
@@ -190,7 +189,7 @@ VltStatus vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string
     if (status != kVldOk)
         return status;
     if (rows.empty()) {
-        print::infoA(fileLogger(), kVltTag, "OutKey size less than 1 in vld_getUserKeys");
+        log::infoA(fileLogger(), kVltTag, "OutKey size less than 1 in vld_getUserKeys");
         return kVldErrNotFound;
     }
     std::string seedA;
@@ -205,18 +204,18 @@ VltStatus vld_getUserKeys(const ReadUserTableRows& read, std::vector<std::string
         return kVldErrNotFound;
     NativeString wideA;
     NativeString wideB;
-    if (!utf::toNative(seedA, wideA) || !utf::toNative(seedB, wideB)) {
-        print::errorA(fileLogger(), kVltTag,
-                      "Unable to convert request code string to NativeString!");
+    if (!base::toNative(seedA, wideA) || !base::toNative(seedB, wideB)) {
+        log::errorA(fileLogger(), kVltTag,
+                    "Unable to convert request code string to NativeString!");
         return kVldErrGeneral;
     }
     // An empty seed is no key: its entry stays empty and the hardware key takes its place.
     std::vector<std::string> derived(2);
     crypt::CryptEngine engine;
     if (!seedA.empty() && !engine.generateKey(derived[0], wideA))
-        print::errorA(fileLogger(), kVltTag, "Unable to generate internal key 1");
+        log::errorA(fileLogger(), kVltTag, "Unable to generate internal key 1");
     if (!seedB.empty() && !engine.generateKey(derived[1], wideB))
-        print::errorA(fileLogger(), kVltTag, "Unable to generate internal key 2");
+        log::errorA(fileLogger(), kVltTag, "Unable to generate internal key 2");
     if (derived[0].empty() && derived[1].empty())
         return kVldErrGeneral;
     keys = derived;

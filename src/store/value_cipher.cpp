@@ -22,12 +22,12 @@ VltStatus sealWith(const std::string& key, const std::string& plainText, std::st
                    const char* noEngineText, const char* failedText, VltStatus failure) {
     crypt::CryptEngine engine;
     if (!engine.init(nullptr, key)) {
-        print::errorA(fileLogger(), kTag, "%s", noEngineText);
+        log::errorA(fileLogger(), kTag, "%s", noEngineText);
         return failure;
     }
     std::string sealed;
     if (engine.encrypt(plainText, sealed) != crypt::kCryptOk) {
-        print::errorA(fileLogger(), kTag, "%s", failedText);
+        log::errorA(fileLogger(), kTag, "%s", failedText);
         return failure;
     }
     cipherText = std::move(sealed);
@@ -48,16 +48,16 @@ struct NamedKey {
 Attempt tryNamedKey(const std::string& key, const NamedKey& texts, const std::string& cipherText,
                     std::string& plainText) {
     if (key.empty()) {
-        print::warnA(fileLogger(), kTag, "%s", texts.empty);
+        log::warnA(fileLogger(), kTag, "%s", texts.empty);
         return Attempt::kWrongKey;
     }
     const Attempt attempt = decryptWithKey(key, cipherText, plainText);
     switch (attempt) {
         case Attempt::kOpened:
-            print::traceA(fileLogger(), kTag, "%s", texts.opened);
+            log::traceA(fileLogger(), kTag, "%s", texts.opened);
             break;
         case Attempt::kNoEngine:
-            print::errorA(fileLogger(), kTag, "%s", texts.noEngine);
+            log::errorA(fileLogger(), kTag, "%s", texts.noEngine);
             break;
         case Attempt::kWrongKey:
             texts.wrongKeyPrint(fileLogger(), kTag, "%s", texts.wrongKey);
@@ -70,28 +70,28 @@ Attempt tryNamedKey(const std::string& key, const NamedKey& texts, const std::st
 VltStatus tryKey3Range(const std::vector<std::string>& list, const std::string& cipherText,
                        std::string& plainText, size_t startIndex) {
     if (list.empty() || startIndex >= list.size()) {
-        print::warnA(fileLogger(), kTag,
-                     "Existing key3List size is %d or startIndex=%d is invalid in "
-                     "vld_tryDecryptingWithUSBkeys",
-                     static_cast<int>(list.size()), static_cast<int>(startIndex));
+        log::warnA(fileLogger(), kTag,
+                   "Existing key3List size is %d or startIndex=%d is invalid in "
+                   "vld_tryDecryptingWithUSBkeys",
+                   static_cast<int>(list.size()), static_cast<int>(startIndex));
         return kVldErrCrypt;
     }
     for (size_t i = startIndex; i < list.size(); ++i) {
         const int index = static_cast<int>(i);
         switch (decryptWithKey(list[i], cipherText, plainText)) {
             case Attempt::kOpened:
-                print::traceA(fileLogger(), kTag,
-                              "decrypted using u%d in vld_tryDecryptingWithUSBkeysRange", index);
+                log::traceA(fileLogger(), kTag,
+                            "decrypted using u%d in vld_tryDecryptingWithUSBkeysRange", index);
                 return kVldOk;
             case Attempt::kNoEngine:
-                print::errorA(fileLogger(), kTag,
-                              "Failed to initialize crypt Engine in vld_tryDecrypting for "
-                              "key3List[%d]",
-                              index);
+                log::errorA(fileLogger(), kTag,
+                            "Failed to initialize crypt Engine in vld_tryDecrypting for "
+                            "key3List[%d]",
+                            index);
                 return kVldErrCrypt;
             case Attempt::kWrongKey:
-                print::errorA(fileLogger(), kTag,
-                              "Failed to decrypt in vld_tryDecrypting using Key3List[%d]", index);
+                log::errorA(fileLogger(), kTag,
+                            "Failed to decrypt in vld_tryDecrypting using Key3List[%d]", index);
                 break;
         }
     }
@@ -157,7 +157,7 @@ VltStatus vld_tryEncrypting(const std::string& plainText, std::string& cipherTex
     const std::shared_ptr<const StoreKeys> keys = currentKeys();
     const std::string* key = &keys->key2;
     if (key->empty()) {
-        print::errorA(fileLogger(), kTag, "key generated from MSIG cannot be null ");
+        log::errorA(fileLogger(), kTag, "key generated from MSIG cannot be null ");
         key = &keys->defaultKey;
     }
     return sealWith(*key, plainText, cipherText,
@@ -167,14 +167,14 @@ VltStatus vld_tryEncrypting(const std::string& plainText, std::string& cipherTex
 
 VltStatus vld_EncryptWithMsig(const std::string& plainText, std::string& cipherText) {
     if (plainText.empty()) {
-        print::errorA(fileLogger(), kTag,
-                      "inString paramater should not be null, failed in vld_EncryptWithMsig ");
+        log::errorA(fileLogger(), kTag,
+                    "inString paramater should not be null, failed in vld_EncryptWithMsig ");
         return kVldErrCrypt;
     }
     const std::shared_ptr<const StoreKeys> keys = currentKeys();
     if (keys->key2.empty()) {
-        print::errorA(fileLogger(), kTag,
-                      "key generated from MSIG cannot be null, failed in vld_EncryptWithMsig ");
+        log::errorA(fileLogger(), kTag,
+                    "key generated from MSIG cannot be null, failed in vld_EncryptWithMsig ");
         return kVldErrCrypt;
     }
     return sealWith(keys->key2, plainText, cipherText,
@@ -185,7 +185,7 @@ VltStatus vld_EncryptWithMsig(const std::string& plainText, std::string& cipherT
 VltStatus vld_tryDecrypting(const std::string& cipherText, std::string& plainText,
                             bool allowKeyRefresh, const std::vector<std::string>& keyOverride) {
     if (cipherText.empty()) {
-        print::warnA(fileLogger(), kTag, "inEncryptedString passed is empty in vld_tryDecrypting");
+        log::warnA(fileLogger(), kTag, "inEncryptedString passed is empty in vld_tryDecrypting");
         return kVldErrCrypt;
     }
     const std::shared_ptr<const StoreKeys> keys = currentKeys();
@@ -196,11 +196,11 @@ VltStatus vld_tryDecrypting(const std::string& cipherText, std::string& plainTex
     const NamedKey first{"key1 found empty in vld_tryDecrypting",
                          "decrypted using a1 in vld_tryDecrypting",
                          "Failed to initialize crypt Engine in vld_tryDecrypting for key1",
-                         "Failed to decrypt in vld_tryDecrypting using Key1", print::warnA};
+                         "Failed to decrypt in vld_tryDecrypting using Key1", log::warnA};
     const NamedKey second{"key2 found empty in vld_tryDecrypting",
                           "decrypted using a2 in vld_tryDecrypting",
                           "Failed to initialize crypt Engine in vld_tryDecrypting for key2",
-                          "Failed to decrypt in vld_tryDecrypting using Key2", print::errorA};
+                          "Failed to decrypt in vld_tryDecrypting using Key2", log::errorA};
     for (const auto& [key, texts] : {std::pair{&k1, &first}, std::pair{&k2, &second}}) {
         switch (tryNamedKey(*key, *texts, cipherText, plainText)) {
             case Attempt::kOpened:
@@ -225,8 +225,8 @@ VltStatus vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::strin
     VltStatus result = tryKey3Range(tried->key3List, cipherText, plainText, 0);
     if (result == kVldOk)
         return result;
-    print::errorA(fileLogger(), kTag,
-                  "Failed in vld_tryDecryptingWithUSBkeysRange in vld_tryDecryptingWithUSBkeys");
+    log::errorA(fileLogger(), kTag,
+                "Failed in vld_tryDecryptingWithUSBkeysRange in vld_tryDecryptingWithUSBkeys");
     if (!allowKeyRefresh)
         return result;
 
@@ -235,8 +235,8 @@ VltStatus vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::strin
     std::vector<std::string> derived;
     crypt::CryptEngine engine;
     if (!engine.generateKey3List(derived)) {
-        print::errorA(fileLogger(), kTag,
-                      "Failed in key3List generation in vld_tryDecryptingWithUSBkeys");
+        log::errorA(fileLogger(), kTag,
+                    "Failed in key3List generation in vld_tryDecryptingWithUSBkeys");
         return kVldErrCrypt;
     }
     appendToKey3List(derived);
@@ -244,10 +244,10 @@ VltStatus vld_tryDecryptingWithUSBkeys(const std::string& cipherText, std::strin
     if (refreshed->key3List.size() > firstNew) {
         result = tryKey3Range(refreshed->key3List, cipherText, plainText, firstNew);
         if (result != kVldOk) {
-            print::errorA(fileLogger(), kTag,
-                          "Failed in vld_tryDecryptingWithUSBkeysRange in "
-                          "vld_tryDecryptingWithUSBkeys with index=%d",
-                          static_cast<int>(firstNew));
+            log::errorA(fileLogger(), kTag,
+                        "Failed in vld_tryDecryptingWithUSBkeysRange in "
+                        "vld_tryDecryptingWithUSBkeys with index=%d",
+                        static_cast<int>(firstNew));
         }
     }
     return result;

@@ -21,7 +21,7 @@ using enum VltStatus;
 
 namespace {
 
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr char kAddTransaction[] = "addValueTransaction";
 constexpr char kBeginImmediatePrefix[] = "BEGIN IMMEDIATE TRANSACTION ";

@@ -19,7 +19,7 @@ using enum VltStatus;
 
 namespace {
 
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr char kRemoveTransaction[] = "removeValueTransaction";
 constexpr char kBeginImmediatePrefix[] = "BEGIN IMMEDIATE TRANSACTION ";

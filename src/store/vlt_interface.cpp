@@ -23,7 +23,7 @@ using enum VltStatus;
 
 namespace {
 
-using namespace q7::print;
+using namespace q7::log;
 namespace com = q7::platform::com;
 using q7::store::DecryptAttempt;
 

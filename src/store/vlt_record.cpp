@@ -27,7 +27,7 @@ int sqlVltDataCallback(void* recordList, int columnCount, char** values, char** 
     auto* list = static_cast<VltRecordList*>(recordList);
     if (list == nullptr || columnCount < 1 || names == nullptr || values == nullptr ||
         names[0] == nullptr || values[0] == nullptr) {
-        q7::print::warnA(fileLogger(), kVltTag, "Invalid arguments to sqlVltDataCallback");
+        q7::log::warnA(fileLogger(), kVltTag, "Invalid arguments to sqlVltDataCallback");
         return 0;
     }
     VltRecord record;
@@ -57,7 +57,7 @@ int sqlVltDataCallback(void* recordList, int columnCount, char** values, char** 
 
 bool _vlt_freeRecordData(VltRecordData*** recordData) {
     if (recordData == nullptr || *recordData == nullptr || (*recordData)[0] == nullptr) {
-        q7::print::warnA(fileLogger(), kVltTag, "Invalid arguments to _vlt_freeRecordData");
+        q7::log::warnA(fileLogger(), kVltTag, "Invalid arguments to _vlt_freeRecordData");
         if (recordData != nullptr && *recordData != nullptr) {
             std::free(*recordData);  // an empty array is still released
             *recordData = nullptr;

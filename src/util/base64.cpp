@@ -17,19 +17,19 @@ constexpr size_t kLineLength = 4 * kGroupsPerLine;
 
 // WARN "Invalid arguments to utilEncodeDataInBase64"
 void reportBase64InvalidArguments() {
-    q7::print::warnW(fileLogger(), u"Utilities", u"Invalid arguments to utilEncodeDataInBase64");
+    q7::log::warnW(fileLogger(), u"Utilities", u"Invalid arguments to utilEncodeDataInBase64");
 }
 
 // WARN "Failed in memory allocation in utilEncodeDataInBase64"
 void reportBase64AllocationFailure() {
-    q7::print::warnW(fileLogger(), u"Utilities",
-                     u"Failed in memory allocation in utilEncodeDataInBase64");
+    q7::log::warnW(fileLogger(), u"Utilities",
+                   u"Failed in memory allocation in utilEncodeDataInBase64");
 }
 
 // WARN "Failed in base64 encoding in utilEncodeDataInBase64"
 void reportBase64EncodingFailure() {
-    q7::print::warnW(fileLogger(), u"Utilities",
-                     u"Failed in base64 encoding in utilEncodeDataInBase64");
+    q7::log::warnW(fileLogger(), u"Utilities",
+                   u"Failed in base64 encoding in utilEncodeDataInBase64");
 }
 
 char* putGroup(char* p, uint32_t bits) {
@@ -57,10 +57,10 @@ int alphabetValue(unsigned char c) {
 
 }  // namespace
 
-namespace q7::base64 {
+namespace q7::util {
 
-bool requiredLength(size_t count, size_t& length) {
-    if (count >= kMaxCount)
+bool base64Length(size_t count, size_t& length) {
+    if (count >= kBase64MaxCount)
         return false;
     size_t len = count * 4 / 3 + count % 3;
     const size_t lines = len / kLineLength + 1;
@@ -71,9 +71,9 @@ bool requiredLength(size_t count, size_t& length) {
     return true;
 }
 
-size_t encode(const unsigned char* data, size_t count, char* buf, size_t capacity) {
+size_t encodeBase64(const unsigned char* data, size_t count, char* buf, size_t capacity) {
     size_t need = 0;
-    if (!data || count == 0 || !requiredLength(count, need) || capacity < need)
+    if (!data || count == 0 || !base64Length(count, need) || capacity < need)
         return 0;
     char* p = buf;
     const unsigned char* in = data;
@@ -107,7 +107,7 @@ size_t encode(const unsigned char* data, size_t count, char* buf, size_t capacit
     return static_cast<size_t>(p - buf);
 }
 
-std::string decodeSkippingOthers(std::string_view text) {
+std::string decodeBase64SkippingOthers(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() * 3 / 4);
     unsigned bits = 0;
@@ -126,7 +126,7 @@ std::string decodeSkippingOthers(std::string_view text) {
     return bytes;
 }
 
-}  // namespace q7::base64
+}  // namespace q7::util
 
 bool utilEncodeDataInBase64(const unsigned char* data, size_t count, std::string& out) {
     if (!data || count == 0) {
@@ -134,7 +134,7 @@ bool utilEncodeDataInBase64(const unsigned char* data, size_t count, std::string
         return false;
     }
     size_t need = 0;
-    if (!q7::base64::requiredLength(count, need)) {
+    if (!q7::util::base64Length(count, need)) {
         reportBase64AllocationFailure();
         return false;
     }
@@ -149,7 +149,7 @@ bool utilEncodeDataInBase64(const unsigned char* data, size_t count, std::string
         reportBase64AllocationFailure();
         return false;
     }
-    const size_t written = q7::base64::encode(data, count, out.data() + kept, need);
+    const size_t written = q7::util::encodeBase64(data, count, out.data() + kept, need);
     out.resize(kept + written);
     if (written == 0) {
         reportBase64EncodingFailure();

@@ -12,23 +12,23 @@
 
 bool utilEncodeDataInBase64(const unsigned char* data, size_t count, std::string& out);
 
-namespace q7::base64 {
+namespace q7::util {
 
 // Counts from here on are refused.
-inline constexpr size_t kMaxCount = 536870912;
+inline constexpr size_t kBase64MaxCount = 536870912;
 
 // The space the encoder asks for count bytes (an upper bound of the text it writes);
-// false when count is kMaxCount or more.
-bool requiredLength(size_t count, size_t& length);
+// false when count is kBase64MaxCount or more.
+bool base64Length(size_t count, size_t& length);
 
 // Encodes into buf, writing no terminator, and returns the number of characters written;
 // 0 (nothing written) when data is null, count is 0 or too large, or capacity is below
-// requiredLength(count).
-size_t encode(const unsigned char* data, size_t count, char* buf, size_t capacity);
+// base64Length(count).
+size_t encodeBase64(const unsigned char* data, size_t count, char* buf, size_t capacity);
 
 // The bytes of text: each alphabet character adds six bits and a byte is complete every
 // eight. Padding, line breaks and other characters are skipped, and the bits of an
 // unfinished byte at the end are dropped.
-std::string decodeSkippingOthers(std::string_view text);
+std::string decodeBase64SkippingOthers(std::string_view text);
 
-}  // namespace q7::base64
+}  // namespace q7::util

@@ -5,12 +5,10 @@
 
 #include "base/utf.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/last_error.h"
 #include "platform/path_syntax.h"
-#include "platform/store_files.h"
 #include "util/text_conversions.h"
 #include "util/well_known_folders.h"
 
@@ -18,14 +16,10 @@ namespace Utilities {
 namespace {
 
 namespace fs = q7::platform;
-using namespace q7::print;
+using namespace q7::log;
 
 constexpr char16_t kTag[] = u"Utilities";
 constexpr char16_t kStoreTag[] = u"VLT";
-
-std::string utf8(const NativeString& path) {
-    return q7::utf::toUtf8(path);
-}
 
 // Decided on the errno form of the last error; messages report the system's own code.
 bool accessRefused() {
@@ -41,7 +35,8 @@ bool isTrailingSeparator(char16_t c) {
 // such a file is never deleted or moved.
 bool ownEntry(const NativeString& path) {
     bool own = false;
-    if (fs::entryKind(utf8(path), nullptr, nullptr, &own) == fs::EntryKind::kAbsent || own)
+    if (fs::entryKind(q7::base::toUtf8(path), nullptr, nullptr, &own) == fs::EntryKind::kAbsent ||
+        own)
         return true;
     warnW(fileLogger(), kTag, u"File '%s' belongs to another user, it is left alone", path.c_str());
     fs::setLastCause(EACCES);
@@ -58,7 +53,7 @@ bool isBareFileName(const NativeString& path) {
 bool createDirectoryPath(const NativeString& directoryPath) {
     if (directoryPath.empty()) {
         fs::setLastCause(ENOENT);
-    } else if (fs::createDirectories(utf8(directoryPath))) {
+    } else if (fs::createDirectories(q7::base::toUtf8(directoryPath))) {
         return true;
     }
     warnW(fileLogger(), kTag,
@@ -68,7 +63,7 @@ bool createDirectoryPath(const NativeString& directoryPath) {
 }
 
 bool fileExists(const NativeString& path) {
-    if (!path.empty() && fs::pathExists(utf8(path)))
+    if (!path.empty() && fs::pathExists(q7::base::toUtf8(path)))
         return true;
     traceW(fileLogger(), kTag, u"File '%s' does not exist", path.c_str());
     return false;
@@ -77,7 +72,7 @@ bool fileExists(const NativeString& path) {
 bool deleteFile(const NativeString& path, bool allowClearReadOnly) {
     if (!fileExists(path))
         return true;
-    const std::string target = utf8(path);
+    const std::string target = q7::base::toUtf8(path);
     if (!ownEntry(path)) {
         errorW(fileLogger(), kTag, u"Failed to delete file: '%s' LastError:%d", path.c_str(),
                fs::lastError());
@@ -154,8 +149,8 @@ bool utilCopySrcFileToDstFile(const NativeString& source, const NativeString& de
         errorW(fileLogger(), kTag, u"Source file does not exist in utilCopySrcFileToDstFile");
         return false;
     }
-    const std::string from = utf8(source);
-    const std::string to = utf8(destination);
+    const std::string from = q7::base::toUtf8(source);
+    const std::string to = q7::base::toUtf8(destination);
     const auto copyFailed = [&destination] {
         errorW(fileLogger(), kTag, u"Failed to copy file at the destination:'%s'. LastError: %d",
                destination.c_str(), fs::lastError());
@@ -183,7 +178,7 @@ bool utilCopySrcFileToDstFile(const NativeString& source, const NativeString& de
 }
 
 bool acquirePermission(const NativeString& path) {
-    if (path.empty() || !fs::grantUserFullAccess(utf8(path)))
+    if (path.empty() || !fs::grantUserFullAccess(q7::base::toUtf8(path)))
         return false;
     infoW(fileLogger(), kTag, u"ACQUIRED_PERMISSION: for folder/file %s", path.c_str());
     return true;
@@ -244,7 +239,7 @@ bool createBackupFile(const std::string& path, std::string& backupPath) {
     }
     bool moved = fs::moveFile(source, backupPath, false);
     int error = moved ? 0 : fs::lastError();
-    if (!moved && accessRefused() && acquirePermission(q7::utf::toNative(source))) {
+    if (!moved && accessRefused() && acquirePermission(q7::base::toNative(source))) {
         moved = fs::moveFile(source, backupPath, false);
         if (!moved)
             error = fs::lastError();
@@ -270,7 +265,7 @@ bool restoreBackupFile(const std::string& backupPath, const std::string& sourceP
     }
     infoW(fileLogger(), kTag, u"Backup File %ls Source File :%ls", wideBackup.c_str(),
           wideSource.c_str());
-    if (!fs::moveFile(utf8(wideBackup), utf8(wideSource), false)) {
+    if (!fs::moveFile(q7::base::toUtf8(wideBackup), q7::base::toUtf8(wideSource), false)) {
         fatalW(fileLogger(), kTag, u"Failed to Restore the Backup File");
         return false;
     }
@@ -293,7 +288,7 @@ int setFileAttributesToDefault(const std::string& path) {
         infoW(fileLogger(), kStoreTag, u"File Path :%s does not exist", wide.c_str());
         return 0;
     }
-    const std::string target = utf8(wide);
+    const std::string target = q7::base::toUtf8(wide);
     if (fs::isReadOnly(target)) {
         infoW(fileLogger(), kStoreTag, u"File :%s is read only", wide.c_str());
         if (!fs::clearReadOnly(target)) {

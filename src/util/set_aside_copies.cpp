@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/store_files.h"
+#include "platform/files.h"
 
 namespace q7::util {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "base/checked_conversion.h"
+#include "base/utf.h"
 #include "log/utility_log.h"
 #include "platform/last_error.h"
 
@@ -23,33 +23,33 @@ constexpr Texts kToNative{u"Error allocating memory while converting UTF8 string
                           u"Failed to convert MultiByteToWideChar. ErrorCode::%d"};
 
 // Turns a conversion status into the result, reporting a failure.
-bool finish(q7::conv::Status status, vantu::AbstractLogger* logger, const Texts& texts) {
+bool finish(q7::base::ConversionStatus status, vantu::AbstractLogger* logger, const Texts& texts) {
     switch (status) {
-        case q7::conv::Status::Ok:
+        case q7::base::ConversionStatus::Ok:
             return true;
-        case q7::conv::Status::NoMemory:
-            q7::utillog::log(logger, q7::hostlog::kWarn, kTag, texts.noMemory);
+        case q7::base::ConversionStatus::NoMemory:
+            q7::log::utilityLog(logger, q7::log::kWarn, kTag, texts.noMemory);
             return false;
-        case q7::conv::Status::Failed:
+        case q7::base::ConversionStatus::Failed:
             break;
     }
-    q7::utillog::log(logger, q7::hostlog::kWarn, kTag, texts.failed, q7::platform::lastError());
+    q7::log::utilityLog(logger, q7::log::kWarn, kTag, texts.failed, q7::platform::lastError());
     return false;
 }
 
 }  // namespace
 
 bool nativeToUTF8(const NativeString& in, std::string& out, vantu::AbstractLogger* logger) {
-    return finish(q7::conv::toUtf8(in, out), logger, kToUtf8);
+    return finish(q7::base::checkedToUtf8(in, out), logger, kToUtf8);
 }
 
 bool utf8ToNative(const char* in, NativeString& out) {
     if (!in) {
         // What the platform conversion answers for an absent text.
         q7::platform::setLastCause(EINVAL);
-        return finish(q7::conv::Status::Failed, nullptr, kToNative);
+        return finish(q7::base::ConversionStatus::Failed, nullptr, kToNative);
     }
-    return finish(q7::conv::toNative(in, out), nullptr, kToNative);
+    return finish(q7::base::checkedToNative(in, out), nullptr, kToNative);
 }
 
 }  // namespace StringUtils

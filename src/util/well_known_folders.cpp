@@ -125,7 +125,7 @@ bool getSpecialFolder(int platformFolderId, NativeString& out) {
     if (!specialFolderPath(platformFolderId, path))
         return false;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    out = q7::utf::toNative(path);
+    out = q7::base::toNative(path);
     return true;
 }
 
@@ -133,7 +133,7 @@ bool getTempFolder(NativeString& out) {
     std::string path;
     if (!perUserTempFolder(path))
         return false;
-    out = q7::utf::toNative(path);
+    out = q7::base::toNative(path);
     return true;
 }
 
@@ -141,7 +141,7 @@ bool getModulePath(NativeString& out) {
     std::string path;
     if (!executablePath(path))
         return false;
-    NativeString wide = q7::utf::toNative(path);
+    NativeString wide = q7::base::toNative(path);
     if (wide.size() >= kMaxPath)
         return false;
     out.swap(wide);

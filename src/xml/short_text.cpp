@@ -13,7 +13,7 @@ Utf8Query::Utf8Query(NativeStringView query) {
         if (c == 0)
             return;
     }
-    q7::utf::toUtf8(query, large_);
+    q7::base::toUtf8(query, large_);
     text_ = large_.c_str();
 }
 
@@ -21,7 +21,7 @@ void assignNative(std::string_view utf8, NativeString& out) {
     size_t n = 0;
     while (n < utf8.size() && utf8[n] != 0 && static_cast<unsigned char>(utf8[n]) < 0x80) ++n;
     if (n < utf8.size() && utf8[n] != 0) {
-        q7::utf::toNative(utf8, out);
+        q7::base::toNative(utf8, out);
         return;
     }
     out.resize(n);  // leaves out as it was if it throws

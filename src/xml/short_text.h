@@ -1,6 +1,6 @@
 // Conversions of the short texts on the query path (queries and node values): ASCII text,
 // the usual case, is narrowed or widened in place without a heap allocation; any other
-// text goes through q7::utf. Both end at the first NUL, as every conversion does.
+// text goes through q7::base. Both end at the first NUL, as every conversion does.
 #pragma once
 
 #include <string>

@@ -217,11 +217,11 @@ DocumentScan scanAndConvertText(NativeStringView text, std::string& out) {
     bool ampersand = false;
     size_t i = 0;
     for (; i + 4 <= text.size(); i += 4) {
-        const uint64_t word = q7::utf::loadUnitWord(units + i);
-        if (q7::utf::anyLaneNotAscii(word) || q7::utf::anyLaneBelow(word, 0x20))
+        const uint64_t word = q7::base::loadUnitWord(units + i);
+        if (q7::base::anyLaneNotAscii(word) || q7::base::anyLaneBelow(word, 0x20))
             break;
-        ampersand = ampersand || q7::utf::anyLaneEqual(word, u'&');
-        q7::utf::storeAsciiWord(word, bytes + i);
+        ampersand = ampersand || q7::base::anyLaneEqual(word, u'&');
+        q7::base::storeAsciiWord(word, bytes + i);
     }
     if (ampersand) {
         for (size_t k = 1; k < i; ++k) {
@@ -242,7 +242,7 @@ DocumentScan scanAndConvertText(NativeStringView text, std::string& out) {
     // Other characters, or a NUL: the general scan and conversion.
     scan = scanDocumentText(text);
     if (scan.fit)
-        q7::utf::toUtf8(text, out);
+        q7::base::toUtf8(text, out);
     return scan;
 }
 

@@ -28,7 +28,7 @@ struct DocumentScan {
 };
 DocumentScan scanDocumentText(NativeStringView text);
 // scanDocumentText and, when the text is fit, its UTF-8 form in out (up to the first NUL,
-// as q7::utf::toUtf8 gives it), in one pass for the usual ASCII text.
+// as q7::base::toUtf8 gives it), in one pass for the usual ASCII text.
 DocumentScan scanAndConvertText(NativeStringView text, std::string& out);
 // The same for the bytes of a UTF-8 document (no NUL allowed: bytes have a length);
 // malformed UTF-8 is unfit.

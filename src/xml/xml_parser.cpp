@@ -8,7 +8,7 @@
 #include "log/host_log.h"
 #include "log/utility_log.h"
 #include "platform/com.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
 #include "util/string_utils.h"
 #include "xml/child_fields.h"
@@ -20,15 +20,15 @@
 namespace {
 
 namespace com = q7::platform::com;
-using q7::hostlog::kDebug;
-using q7::hostlog::kError;
-using q7::hostlog::kWarn;
+using q7::log::kDebug;
+using q7::log::kError;
+using q7::log::kWarn;
 
 constexpr char16_t kTag[] = u"XMLParser";
 
 template <typename... Args>
 void say(vantu::AbstractLogger* logger, int32_t level, const char16_t* format, Args... args) {
-    q7::utillog::log(logger, level, kTag, format, args...);
+    q7::log::utilityLog(logger, level, kTag, format, args...);
 }
 
 // A failure inside an operation's DOM work: the operation's "Caught exception" line with
@@ -220,7 +220,7 @@ bool XMLParser::parseNative(NativeStringView xml) {
 bool XMLParser::initWithXMLPath(const NativeString& path) {
     return guarded(logger_, u"Caught exception in ... initWithXMLPath. error:%d", [&] {
         std::string bytes;
-        if (!q7::platform::readFile(q7::utf::toUtf8(path), bytes)) {
+        if (!q7::platform::readFile(q7::base::toUtf8(path), bytes)) {
             return sayLoadFailed(logger_, path);
         }
         return initWithXMLBytes(std::move(bytes), path);
@@ -263,7 +263,7 @@ bool XMLParser::initWithXMLBytes(const std::string& bytes, const NativeString& p
         if (parsed && hasOneDocumentElement(*doc) &&
             carriesOnlyXmlChars(bytes, parsed.encoding, *doc))
             return adopt(std::move(doc), nullptr);
-        if (parseNative(q7::utf::toNative(bytes)))
+        if (parseNative(q7::base::toNative(bytes)))
             return true;
         return sayLoadFailed(logger_, path);
     });
@@ -399,7 +399,7 @@ XmlStringMap XMLParser::getAttrsMapOfNode(const XmlElement& node) {
     }
     guarded(logger_, u"Caught exception in ... getAttrsMapOfNode. error:%d", [&] {
         for (pugi::xml_attribute attr : node.node.attributes()) {
-            map.emplace(q7::utf::toNative(attr.name()), q7::utf::toNative(attr.value()));
+            map.emplace(q7::base::toNative(attr.name()), q7::base::toNative(attr.value()));
         }
         return true;
     });
@@ -441,10 +441,10 @@ XmlStringMap XMLParser::getMapFromNode(const XmlElement& node) {
             std::string_view text = q7::xml::stringValue(child, scratch);
             if (text.empty())
                 continue;
-            NativeString key = q7::utf::toNative(q7::xml::nodeName(child));
+            NativeString key = q7::base::toNative(q7::xml::nodeName(child));
             if (map.find(key) != map.end())
                 continue;
-            map.emplace(std::move(key), q7::utf::toNative(text));
+            map.emplace(std::move(key), q7::base::toNative(text));
         }
         return true;
     });
@@ -469,7 +469,7 @@ bool XMLParser::createNodeWithNameAndValue(const NativeString& name, const Nativ
         return false;
     }
     return guarded(logger_, kCaught, [&] {
-        const std::string name8 = q7::utf::toUtf8(name);
+        const std::string name8 = q7::base::toUtf8(name);
         // A name that is not an XML name, or a value XML cannot carry, would make the
         // saved file unreadable.
         if (!isWritableName(name8) || !q7::xml::isXmlText(value)) {
@@ -481,7 +481,7 @@ bool XMLParser::createNodeWithNameAndValue(const NativeString& name, const Nativ
         pugi::xml_node element = detached_->append_child(pugi::node_element);
         bool ok = element && element.set_name(name8.c_str());
         if (ok && !value.empty()) {
-            ok = element.append_child(pugi::node_pcdata).set_value(q7::utf::toUtf8(value).c_str());
+            ok = element.append_child(pugi::node_pcdata).set_value(q7::base::toUtf8(value).c_str());
         }
         if (!ok) {
             if (element)
@@ -532,7 +532,7 @@ bool XMLParser::addAttributeToNode(const XmlElement& element, const NativeString
         return false;
     };
     try {
-        const std::string name8 = q7::utf::toUtf8(name);
+        const std::string name8 = q7::base::toUtf8(name);
         pugi::xml_node target = element.node;
         if (target.type() != pugi::node_element || !isWritableName(name8) ||
             !q7::xml::isXmlText(value)) {
@@ -541,7 +541,7 @@ bool XMLParser::addAttributeToNode(const XmlElement& element, const NativeString
         pugi::xml_attribute attr = target.attribute(name8.c_str());
         if (!attr)
             attr = target.append_attribute(name8.c_str());
-        if (!attr || !attr.set_value(q7::utf::toUtf8(value).c_str()))
+        if (!attr || !attr.set_value(q7::base::toUtf8(value).c_str()))
             return refused();
         return true;
     } catch (...) {
@@ -562,7 +562,7 @@ bool XMLParser::setValueForXQuery(const NativeString& query, const NativeString&
             say(logger_, kDebug, u" setValueForXQuery... Node does not exists");
             return false;
         }
-        const std::string value8 = q7::utf::toUtf8(value);
+        const std::string value8 = q7::base::toUtf8(value);
         bool ok = false;
         if (!q7::xml::isXmlText(value)) {
             ok = false;  // the saved file would be unreadable
@@ -591,7 +591,7 @@ bool XMLParser::setNodeText(const XmlElement& element, const NativeString& value
     }
     return guarded(logger_, kCaught, [&] {
         const bool ok =
-            q7::xml::isXmlText(value) && replaceText(element.node, q7::utf::toUtf8(value));
+            q7::xml::isXmlText(value) && replaceText(element.node, q7::base::toUtf8(value));
         if (!ok)
             sayCaught(logger_, kCaught);
         return ok;
@@ -614,7 +614,7 @@ bool XMLParser::saveXMLToFile(const NativeString& path) {
 
 bool XMLParser::saveTextToFile(const std::string& text, const NativeString& path) {
     try {
-        if (q7::platform::writeFileAtomically(q7::utf::toUtf8(path), text))
+        if (q7::platform::writeFileAtomically(q7::base::toUtf8(path), text))
             return true;
     } catch (...) {
     }

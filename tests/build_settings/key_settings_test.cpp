@@ -88,9 +88,9 @@ std::string keyFile(const std::string& name) {
 }
 
 std::string fingerprintOf(const std::string& file) {
-    q7::prefs::ConfigPublicKey key;
-    EXPECT_TRUE(q7::prefs::parseConfigKeyText(q7test::readText(file), key)) << file;
-    return q7::prefs::configKeyFingerprint(key);
+    q7::config::ConfigPublicKey key;
+    EXPECT_TRUE(q7::config::parseConfigKeyText(q7test::readText(file), key)) << file;
+    return q7::config::configKeyFingerprint(key);
 }
 
 TEST(KeySettings, ReleaseBuildsRefuseTheRepositorysTestKeys) {

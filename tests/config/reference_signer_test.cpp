@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace q7::prefs;
+using namespace q7::config;
 
 struct Sample {
     const char* name;
@@ -51,7 +51,7 @@ TEST_F(ReferenceSigner, ItsSignaturesPassTheLibrarysCheck) {
         const q7test::ToolRun run =
             q7test::referenceRun(home, {"sign", q7test::configKeyFile("test_private.key"), config});
         ASSERT_EQ(run.status, 0) << "python3 is needed for this test: " << run.err;
-        const LocalConfigOutcome outcome = checkLocalConfig(q7::utf::toNative(config), key);
+        const LocalConfigOutcome outcome = checkLocalConfig(q7::base::toNative(config), key);
         EXPECT_TRUE(outcome.signatureFileRead);
         EXPECT_EQ(outcome.status, kSignatureValid);
     }

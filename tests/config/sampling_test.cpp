@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace q7::prefs;
+using namespace q7::config;
 
 Md5Digest md5Of(const std::string& bytes) {
     Md5Digest digest;

@@ -26,7 +26,7 @@ namespace q7test {
 inline std::string signatureBytes(const std::string& sigPath) {
     const std::string text = readText(sigPath);
     const size_t start = text.find("<CheckSum>") + 10;
-    return q7::prefs::decodeSignatureText(text.substr(start, text.find("</CheckSum>") - start));
+    return q7::config::decodeSignatureText(text.substr(start, text.find("</CheckSum>") - start));
 }
 
 inline void setSignatureBytes(const std::string& sigPath, const std::string& bytes) {
@@ -59,12 +59,12 @@ class SeededSalt : public CryptoPP::RandomNumberGenerator {
 // A signature of configPath by the test key whose first of 384 bytes is zero.
 inline std::string signatureWithLeadingZero(const std::string& configPath) {
     const std::string text = readText(configKeyFile("test_private.key"));
-    q7::prefs::ConfigPublicKey key;
+    q7::config::ConfigPublicKey key;
     std::string privateExponent;
     const size_t at = text.find("\nprivate-exponent=") + 18;
-    EXPECT_TRUE(q7::prefs::parseConfigKeyText(text, key));
+    EXPECT_TRUE(q7::config::parseConfigKeyText(text, key));
     EXPECT_TRUE(
-        q7::prefs::decodeKeyHex(text.substr(at, text.find('\n', at) - at), privateExponent));
+        q7::config::decodeKeyHex(text.substr(at, text.find('\n', at) - at), privateExponent));
     const auto integer = [](const std::string& bytes) {
         return CryptoPP::Integer(reinterpret_cast<const CryptoPP::byte*>(bytes.data()),
                                  bytes.size());
@@ -73,10 +73,10 @@ inline std::string signatureWithLeadingZero(const std::string& configPath) {
     privateKey.Initialize(integer(key.modulus), integer(key.exponent), integer(privateExponent));
     const CryptoPP::RSASS<CryptoPP::PSSR, CryptoPP::SHA1>::Signer signer(privateKey);
 
-    q7::prefs::Md5Digest digest;
+    q7::config::Md5Digest digest;
     uint64_t size = 0;
-    EXPECT_EQ(q7::prefs::sampledFileDigest(configPath, digest, size),
-              q7::prefs::DigestOutcome::Done);
+    EXPECT_EQ(q7::config::sampledFileDigest(configPath, digest, size),
+              q7::config::DigestOutcome::Done);
     SeededSalt salt;
     std::string signature(signer.SignatureLength(), '\0');
     // About one signature in 180 starts with a zero byte for this modulus.

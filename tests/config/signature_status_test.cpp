@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace q7::prefs;
+using namespace q7::config;
 using q7test::HostLogRecorder;
 
 constexpr uint64_t kLargeSize = 2097152;  // 21 chunks, 102,400 bytes apart
@@ -33,10 +33,10 @@ ConfigPublicKey loadKey(const std::string& name) {
 class LocalConfigCheck : public ::testing::Test {
   public:
     void SetUp() override {
-        q7::hostlog::setCallback(&HostLogRecorder::callback);
+        q7::log::setHostCallback(&HostLogRecorder::callback);
         HostLogRecorder::clear();
     }
-    void TearDown() override { q7::hostlog::setCallback(nullptr); }
+    void TearDown() override { q7::log::setHostCallback(nullptr); }
 
     void writeSmallConfig(const std::string& path) {
         std::string text = "<?xml version=\"1.0\"?>\n<config>\n";
@@ -45,7 +45,7 @@ class LocalConfigCheck : public ::testing::Test {
     }
 
     LocalConfigOutcome check(const ConfigPublicKey& key) {
-        return checkLocalConfig(q7::utf::toNative(config), key);
+        return checkLocalConfig(q7::base::toNative(config), key);
     }
     SignatureStatus status() {
         const LocalConfigOutcome outcome = check(testKey);
@@ -133,9 +133,13 @@ TEST_F(LocalConfigCheck, StatusOfEachKindOfChange) {
          kSignatureBadCoding},
         {"383-byte signature missing a non-zero first byte", false,
          [](LocalConfigCheck& t) {
+             // The signing is randomized: about one signature in 256 starts with a zero byte
+             // and stays whole without it. Sign again until the dropped byte matters.
              std::string bytes = q7test::signatureBytes(t.sig);
-             if (bytes[0] == '\0')
-                 bytes[0] = '\x01';  // the damage this case is about
+             while (bytes.size() != 384 || bytes[0] == '\0') {
+                 q7test::signWith(t.home, t.config);
+                 bytes = q7test::signatureBytes(t.sig);
+             }
              q7test::setSignatureBytes(t.sig, bytes.substr(1));
          },
          kSignatureBadCoding},
@@ -202,7 +206,7 @@ TEST_F(LocalConfigCheck, UnreadableFileAnswersFileError) {
     const std::string path = config;
     // As root the mode would not matter; the child runs as an unprivileged user then.
     const int childStatus = q7test::runUnprivileged([&] {
-        const LocalConfigOutcome outcome = checkLocalConfig(q7::utf::toNative(path), key);
+        const LocalConfigOutcome outcome = checkLocalConfig(q7::base::toNative(path), key);
         return outcome.signatureFileRead ? static_cast<int>(outcome.status) : 100;
     });
     EXPECT_EQ(childStatus, kSignatureFileError);
@@ -211,11 +215,11 @@ TEST_F(LocalConfigCheck, UnreadableFileAnswersFileError) {
 TEST_F(LocalConfigCheck, FailuresAreLoggedWithTheirStatus) {
     writeSmallConfig(config);
     q7test::signWith(home, config);
-    EXPECT_TRUE(checkLocalConfigSignature(q7::utf::toNative(config), testKey));
+    EXPECT_TRUE(checkLocalConfigSignature(q7::base::toNative(config), testKey));
     EXPECT_TRUE(HostLogRecorder::snapshot().empty());
 
     q7test::writeByteAt(config, 10, 'X');
-    EXPECT_FALSE(checkLocalConfigSignature(q7::utf::toNative(config), testKey));
+    EXPECT_FALSE(checkLocalConfigSignature(q7::base::toNative(config), testKey));
     const q7test::HostLogLine line =
         logLine(u"Signature validation failed for Q7Config file! SGV Return status : 6");
     EXPECT_EQ(line.level, 40);
@@ -232,7 +236,7 @@ TEST_F(LocalConfigCheck, MissingOrUnparsableSignatureFile) {
             q7test::writeText(sig, sigText);
         HostLogRecorder::clear();
         EXPECT_FALSE(check(testKey).signatureFileRead);
-        EXPECT_FALSE(checkLocalConfigSignature(q7::utf::toNative(config), testKey));
+        EXPECT_FALSE(checkLocalConfigSignature(q7::base::toNative(config), testKey));
         EXPECT_EQ(logLine(u"Could not initialize Q7Config sig file as XML data").level, 30);
     }
 }
@@ -241,7 +245,7 @@ TEST_F(LocalConfigCheck, WithoutAKeyNothingPasses) {
     writeSmallConfig(config);
     q7test::signWith(home, config);
     EXPECT_EQ(check(ConfigPublicKey{}).status, kSignatureMissingInput);
-    EXPECT_FALSE(checkLocalConfigSignature(q7::utf::toNative(config), ConfigPublicKey{}));
+    EXPECT_FALSE(checkLocalConfigSignature(q7::base::toNative(config), ConfigPublicKey{}));
     EXPECT_FALSE(checkLocalConfigSignature(u""));
     EXPECT_EQ(check(loadKey("other_public.key")).status, kSignatureBadCoding);
 }
@@ -320,7 +324,7 @@ TEST(LocalConfigBase64, SkipsCharactersOutsideTheAlphabet) {
         {"!!!*", ""},           {"QUJDRA", "ABCD"},  // without its padding
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(q7::prefs::decodeSignatureText(text), expected) << text;
+        EXPECT_EQ(q7::config::decodeSignatureText(text), expected) << text;
     }
 }
 

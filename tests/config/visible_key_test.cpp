@@ -14,10 +14,10 @@ namespace {
 using q7test::configKeyFile;
 
 std::string testKeyFingerprint() {
-    q7::prefs::ConfigPublicKey key;
+    q7::config::ConfigPublicKey key;
     EXPECT_TRUE(
-        q7::prefs::parseConfigKeyText(q7test::readText(configKeyFile("test_public.key")), key));
-    return q7::prefs::configKeyFingerprint(key);
+        q7::config::parseConfigKeyText(q7test::readText(configKeyFile("test_public.key")), key));
+    return q7::config::configKeyFingerprint(key);
 }
 
 // The value of the "name: " line of a tool's output, or empty.

@@ -88,7 +88,7 @@ class HostEntry : public ::testing::Test {
         gProcessor = &processor;
         gAccessCalls = 0;
         HostLogRecorder::clear();
-        q7::hostlog::setCallback(&HostLogRecorder::callback);
+        q7::log::setHostCallback(&HostLogRecorder::callback);
         q7::entry::methodTable().add(u"Entry.Answer", &answerWith);
         q7::entry::methodTable().add(u"Entry.Throw", &throwing);
         q7::entry::recordMethodTable().add(u"Entry.Extra", &extraOf);
@@ -106,7 +106,7 @@ class HostEntry : public ::testing::Test {
         message.extraText = u"";
     }
     void TearDown() override {
-        q7::hostlog::setCallback(nullptr);
+        q7::log::setHostCallback(nullptr);
         gProcessor = nullptr;
     }
 
@@ -130,9 +130,9 @@ TEST_F(HostEntry, InitializeWithNullArgumentsDoesNothing) {
 }
 
 TEST_F(HostEntry, InitializeStoresTheCallbackLogsAndForwards) {
-    q7::hostlog::setCallback(nullptr);
+    q7::log::setHostCallback(nullptr);
     NullLogger earlier;
-    q7::utillog::setUtilityLogger(&earlier);
+    q7::log::setUtilityLogger(&earlier);
     const HostInitRecord record{0, nullptr, &HostLogRecorder::callback, 0, 0};
     const char16_t* commandLine =
         u"<CommandLineArguments><appletID>a</appletID>"
@@ -140,8 +140,8 @@ TEST_F(HostEntry, InitializeStoresTheCallbackLogsAndForwards) {
     processor.initializeResult = 7;
 
     EXPECT_EQ(q7::entry::hostInitialize(&access, commandLine, &record), 7);
-    EXPECT_EQ(q7::hostlog::callback(), &HostLogRecorder::callback);
-    EXPECT_EQ(q7::utillog::utilityLogger(), nullptr);
+    EXPECT_EQ(q7::log::hostCallback(), &HostLogRecorder::callback);
+    EXPECT_EQ(q7::log::utilityLogger(), nullptr);
     EXPECT_EQ(processor.initializeCalls, 1);
     EXPECT_EQ(processor.lastCommandLine, commandLine);
     EXPECT_EQ(processor.appletIdentity().appletID, u"a");
@@ -158,7 +158,7 @@ TEST_F(HostEntry, InitializeStoresTheCallbackLogsAndForwards) {
 TEST_F(HostEntry, InitializeStoresANullCallbackToo) {
     const HostInitRecord record{};
     EXPECT_EQ(q7::entry::hostInitialize(&access, u"<CommandLineArguments/>", &record), 1);
-    EXPECT_EQ(q7::hostlog::callback(), nullptr);
+    EXPECT_EQ(q7::log::hostCallback(), nullptr);
     // Nothing reaches the earlier callback any more, not even an unknown method.
     message.methodName = u"Entry.Unknown";
     ReleaseFn release;

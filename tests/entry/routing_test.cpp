@@ -51,9 +51,9 @@ class Routing : public ::testing::Test {
   protected:
     void SetUp() override {
         q7test::HostLogRecorder::clear();
-        q7::hostlog::setCallback(&q7test::HostLogRecorder::callback);
+        q7::log::setHostCallback(&q7test::HostLogRecorder::callback);
     }
-    void TearDown() override { q7::hostlog::setCallback(nullptr); }
+    void TearDown() override { q7::log::setHostCallback(nullptr); }
 
     MessageRecord record(const char16_t* method, const char16_t* args) {
         MessageRecord r;
@@ -149,7 +149,7 @@ TEST_F(Routing, UnknownAndWrongCaseMethodsLogMethodNotFound) {
 }
 
 TEST_F(Routing, UnknownMethodWithoutLogCallbackIsQuiet) {
-    q7::hostlog::setCallback(nullptr);
+    q7::log::setHostCallback(nullptr);
     MessageResult result;
     const MessageRecord r = record(u"Route.Nothing", u"");
     EXPECT_FALSE(processor.processMessage(r.methodName, r.arguments, result, r));

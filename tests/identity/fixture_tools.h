@@ -50,7 +50,7 @@ inline std::string loggedText(const ThrowawayHome& home) {
                 if (c == 0)
                     c = u' ';
             }
-            text += q7::utf::toUtf8(wide);
+            text += q7::base::toUtf8(wide);
         } else {
             text += bytes;
         }

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace q7::print;
+using namespace q7::log;
 using q7logtest::LogFile;
 using q7logtest::readLog;
 using q7logtest::runInChild;

@@ -43,10 +43,10 @@ inline LogFile readLog(const std::string& path) {
     }
     size_t from = 0;
     for (size_t end; (end = text.find(u"\r\n", from)) != NativeString::npos; from = end + 2) {
-        log.lines.push_back(q7::utf::toUtf8(NativeStringView(text).substr(from, end - from)));
+        log.lines.push_back(q7::base::toUtf8(NativeStringView(text).substr(from, end - from)));
     }
     if (from < text.size())
-        log.lines.push_back(q7::utf::toUtf8(NativeStringView(text).substr(from)));
+        log.lines.push_back(q7::base::toUtf8(NativeStringView(text).substr(from)));
     return log;
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using q7::utf::toUtf8;
+using q7::base::toUtf8;
 
 std::string buildLine(vantu::LogLineFormatter& formatter, const vantu::LineFields& fields) {
     NativeString line;

@@ -89,7 +89,7 @@ TEST(LogProcesses, TwoProcessesOfFourThreadsLoseNoLine) {
             for (int t = 0; t < kThreads; ++t) {
                 threads.emplace_back([p, t] {
                     for (int i = 0; i < kLines; ++i) {
-                        q7::print::infoA(fileLogger(), "Stress", "p%d t%d n%d", p, t, i);
+                        q7::log::infoA(fileLogger(), "Stress", "p%d t%d n%d", p, t, i);
                     }
                 });
             }
@@ -144,7 +144,7 @@ TEST(LogProcesses, AKilledHolderOfThePrintLockBlocksNobody) {
     EXPECT_EQ(q7test::waitForChild(holder), -1);
     EXPECT_EQ(q7logtest::runInChild([] {
                   q7::log::initializeLibraryLogging();
-                  q7::print::infoA(fileLogger(), "Next", "after the holder died");
+                  q7::log::infoA(fileLogger(), "Next", "after the holder died");
                   return 0;
               }),
               0);
@@ -164,7 +164,7 @@ TEST(LogProcesses, AMessageThatCannotGetThePrintLockIsDropped) {
         q7::log::initializeLibraryLogging();
         initialised.send();
         go.wait();
-        q7::print::errorA(fileLogger(), "Held", "while another process holds the lock");
+        q7::log::errorA(fileLogger(), "Held", "while another process holds the lock");
         return 0;
     });
     ASSERT_TRUE(initialised.wait());
@@ -184,7 +184,7 @@ TEST(LogProcesses, AMessageThatCannotGetThePrintLockIsDropped) {
     EXPECT_EQ(q7test::waitForChild(holder), 0);
     EXPECT_EQ(q7logtest::runInChild([] {
                   q7::log::initializeLibraryLogging();
-                  q7::print::errorA(fileLogger(), "Held", "after the release");
+                  q7::log::errorA(fileLogger(), "Held", "after the release");
                   return 0;
               }),
               0);
@@ -359,7 +359,7 @@ TEST(LogProcesses, AnotherUsersPlantsInASharedTempFolderNeitherHangNorSilenceThe
     const pid_t victim = spawnAs(victimUid, [] {
         ::alarm(20);  // a hang ends the child instead of the test run
         q7::log::initializeLibraryLogging();
-        q7::print::infoA(fileLogger(), "Victim", "logged beside the plants");
+        q7::log::infoA(fileLogger(), "Victim", "logged beside the plants");
         return 0;
     });
     EXPECT_EQ(q7test::waitForChild(victim), 0);
@@ -394,7 +394,8 @@ TEST(NamedLock, BoundedWaitGivesUpWhileAnotherProcessHolds) {
     q7test::ThrowawayHome home;
     Signal held;
     Signal release;
-    const pid_t holder = spawn([&] {
+    // The child keeps the lock until it exits: its death is what releases it.
+    const pid_t holder = spawn([&]() NO_THREAD_SAFETY_ANALYSIS {
         NamedLock lock("bounded");
         if (!lock.lock())
             return 1;
@@ -407,8 +408,10 @@ TEST(NamedLock, BoundedWaitGivesUpWhileAnotherProcessHolds) {
     EXPECT_FALSE(lock.tryLockFor(std::chrono::milliseconds(50)));
     release.send();
     EXPECT_EQ(q7test::waitForChild(holder), 0);
-    EXPECT_TRUE(lock.tryLockFor(std::chrono::milliseconds(1000)));
-    lock.unlock();
+    if (lock.tryLockFor(std::chrono::milliseconds(1000)))
+        lock.unlock();
+    else
+        ADD_FAILURE() << "the lock stayed held after its holder let go";
 }
 
 TEST(NamedLock, ThreadsOfOneProcessExcludeEachOther) {
@@ -437,7 +440,8 @@ TEST(NamedLock, ThreadsOfOneProcessExcludeEachOther) {
 TEST(NamedLock, AForkedChildHoldsItsOwnLock) {
     q7test::ThrowawayHome home;
     NamedLock lock("forked");
-    ASSERT_TRUE(lock.lock());  // opens the lock file before the fork
+    if (!lock.lock())  // opens the lock file before the fork
+        FAIL() << "the lock could not be taken";
     lock.unlock();
     Signal held;
     Signal release;
@@ -454,8 +458,10 @@ TEST(NamedLock, AForkedChildHoldsItsOwnLock) {
     EXPECT_FALSE(lock.tryLockFor(std::chrono::milliseconds(50)));
     release.send();
     EXPECT_EQ(q7test::waitForChild(child), 0);
-    EXPECT_TRUE(lock.tryLockFor(std::chrono::milliseconds(1000)));
-    lock.unlock();
+    if (lock.tryLockFor(std::chrono::milliseconds(1000)))
+        lock.unlock();
+    else
+        ADD_FAILURE() << "the lock stayed held after its holder let go";
 }
 
 TEST(NamedLock, APlantedLinkIsNotALockFile) {

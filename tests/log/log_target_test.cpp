@@ -92,9 +92,9 @@ TEST_F(LogTargetTest, NewLogIsPrivateAndStartsWithItsMark) {
     auto target = openTarget();
     EXPECT_TRUE(target->enabled());
     EXPECT_TRUE(target->isOpen());
-    EXPECT_EQ(q7::utf::toUtf8(target->fileName()), "Kordo.log");
-    EXPECT_EQ(q7::utf::toUtf8(target->filePath()), logPath());
-    EXPECT_EQ(q7::utf::toUtf8(target->name()), "RWK");
+    EXPECT_EQ(q7::base::toUtf8(target->fileName()), "Kordo.log");
+    EXPECT_EQ(q7::base::toUtf8(target->filePath()), logPath());
+    EXPECT_EQ(q7::base::toUtf8(target->name()), "RWK");
     struct stat st;
     ASSERT_EQ(::stat(logPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -238,7 +238,7 @@ TEST_F(LogTargetTest, StartOfAnExistingLogDecidesWhetherItIsKept) {
         const q7logtest::LogFile now = q7logtest::readLog(log);
         if (c.archived) {
             EXPECT_EQ(q7test::readText(archive), c.content);
-            EXPECT_EQ(q7::utf::toUtf8(target.archivedPath()), archive);
+            EXPECT_EQ(q7::base::toUtf8(target.archivedPath()), archive);
             EXPECT_TRUE(now.hasBom);
             ASSERT_EQ(now.lines.size(), 1u);
             EXPECT_EQ(messageOf(now.lines[0]), "new line");
@@ -484,16 +484,17 @@ TEST_F(LogTargetTest, LogStaysNearItsCapWhileArchiveNamesAreTaken) {
         ASSERT_EQ(::truncate(logPath().c_str(), 10485760 + 4096), 0);
         const int64_t when = start + hour * 3601 * 1000;
         const q7::platform::LocalTime local = q7::platform::toLocalTime(when / 1000);
-        const NativeString name = vantu::archivedLogName(q7::utf::toNative(logPath()), local);
-        ASSERT_TRUE(q7test::writeText(q7::utf::toUtf8(name), "taken"));
+        const NativeString name = vantu::archivedLogName(q7::base::toNative(logPath()), local);
+        ASSERT_TRUE(q7test::writeText(q7::base::toUtf8(name), "taken"));
         q7::platform::pinClockForTesting(when);
         for (int i = 0; i < 10; ++i) writeNarrow(*target, level::kInfo, line.c_str());
         struct stat st;
         ASSERT_EQ(::stat(logPath().c_str(), &st), 0);
         EXPECT_LT(st.st_size, 10 * 2 * 2200) << "hour " << hour;
-        EXPECT_EQ(q7test::readText(q7::utf::toUtf8(name)), "taken");
-        const NativeString counted = vantu::archivedLogName(q7::utf::toNative(logPath()), local, 1);
-        EXPECT_TRUE(q7test::exists(q7::utf::toUtf8(counted))) << "hour " << hour;
+        EXPECT_EQ(q7test::readText(q7::base::toUtf8(name)), "taken");
+        const NativeString counted =
+            vantu::archivedLogName(q7::base::toNative(logPath()), local, 1);
+        EXPECT_TRUE(q7test::exists(q7::base::toUtf8(counted))) << "hour " << hour;
     }
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 namespace level = vantu::level;
-using q7::utf::toUtf8;
+using q7::base::toUtf8;
 
 struct Seen {
     int32_t level;
@@ -47,7 +47,7 @@ std::string formatted(const vantu::WideEntry& e) {
         return text(e.text);
     va_list args;
     va_copy(args, *e.args);
-    const NativeString out = q7::fmt::vformatWideString(e.text ? e.text : u"", args);
+    const NativeString out = q7::base::vformatWideString(e.text ? e.text : u"", args);
     va_end(args);
     return toUtf8(out);
 }

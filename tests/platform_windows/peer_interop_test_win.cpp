@@ -18,8 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/named_lock.h"
 #include "platform/path_syntax.h"

@@ -13,14 +13,11 @@
 #include <memory>
 #include <thread>
 
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/module_path.h"
 #include "platform/named_lock.h"
 #include "platform/registry_store.h"
-#include "platform/store_files.h"
-#include "platform/symlink_ops.h"
 #include "platform/temp_folder.h"
 #include "support/test_env.h"
 

@@ -196,16 +196,16 @@ TEST_F(Precedence, SaveNeverWritesReadValuesOverNewerOnes) {
     }
     writeFile("default", body);
     for (const Case& c : cases) {
-        get(q7::utf::toNative(c.key));
+        get(q7::base::toNative(c.key));
         if (c.mine)
-            manager.setValue(u"App", q7::utf::toNative(c.key), q7::utf::toNative(c.mine), false,
+            manager.setValue(u"App", q7::base::toNative(c.key), q7::base::toNative(c.mine), false,
                              false, true);
     }
     PrefCacheManager other{store};
     for (const Case& c : cases) {
         if (c.theirs) {
-            ASSERT_EQ(other.setValue(u"App", q7::utf::toNative(c.key), q7::utf::toNative(c.theirs),
-                                     false, true, true),
+            ASSERT_EQ(other.setValue(u"App", q7::base::toNative(c.key),
+                                     q7::base::toNative(c.theirs), false, true, true),
                       1);
         }
     }
@@ -243,7 +243,7 @@ TEST_F(Precedence, ReloadsOfAChangingFileKeepTheFirstAnswers) {
     EXPECT_EQ(get(u"a"), u"1");
     PrefCacheManager other{store};
     for (int i = 0; i < 50; ++i) {
-        const std::u16string n = q7::utf::toNative(std::to_string(i));
+        const std::u16string n = q7::base::toNative(std::to_string(i));
         ASSERT_EQ(other.setValue(u"App", u"new" + n, n, false, true, true), 1);
         ASSERT_EQ(other.setValue(u"App", u"b", n, false, true, true), 1);
         EXPECT_EQ(get(u"missing" + n), u"<default>");

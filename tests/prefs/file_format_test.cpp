@@ -87,7 +87,7 @@ TEST(FileFormat, ValuesKeepTheirCharacters) {
     q7test::ThrowawayHome home;
     const std::u16string value = u"<b>bold</b> & \"quoted\" 'single' ]]> ünï \U0001F600";
     ASSERT_TRUE(q7::prefs::writePrefsProperty(u"App", u"default", u"k", value));
-    const std::vector<Property> expected = {{"k", q7::utf::toUtf8(value)}};
+    const std::vector<Property> expected = {{"k", q7::base::toUtf8(value)}};
     EXPECT_EQ(parseWithPugixml(fileOf(home, "App")), expected);
 }
 
@@ -108,7 +108,7 @@ TEST(FileFormat, AWriterKilledMidRewriteLeavesTheOldOrTheNewFile) {
     auto version = [](char tag) {
         PrefsMap map;
         for (int i = 0; i < kProperties; ++i) {
-            const std::u16string n = q7::utf::toNative(std::to_string(i));
+            const std::u16string n = q7::base::toNative(std::to_string(i));
             map.emplace(u"key." + n, std::u16string(1, char16_t(tag)) + u" value number " + n);
         }
         return map;

@@ -22,10 +22,10 @@ using q7::prefs::PrefsEdit;
 std::string fullWrite(const q7test::ThrowawayHome& home, const std::string& text,
                       const std::u16string& key, const std::u16string& value) {
     XMLParser parser;
-    if (!parser.initWithXMLString(q7::utf::toNative(text)) || !q7::prefs::hasPrefsRoot(parser)) {
+    if (!parser.initWithXMLString(q7::base::toNative(text)) || !q7::prefs::hasPrefsRoot(parser)) {
         EXPECT_TRUE(parser.initWithXMLString(u"<prefs></prefs>"));
     }
-    const std::string key8 = q7::utf::toUtf8(key);
+    const std::string key8 = q7::base::toUtf8(key);
     bool found = false;
     for (XmlElement property = q7::prefs::firstProperty(parser); property;
          property = q7::prefs::nextProperty(property)) {
@@ -43,7 +43,7 @@ std::string fullWrite(const q7test::ThrowawayHome& home, const std::string& text
                     parser.addChildToNode(added, root));
     }
     const std::string out = home.temp() + "/full.prefs";
-    EXPECT_TRUE(parser.saveXMLToFile(q7::utf::toNative(out)));
+    EXPECT_TRUE(parser.saveXMLToFile(q7::base::toNative(out)));
     return q7test::readText(out);
 }
 
@@ -140,9 +140,9 @@ TEST(WrittenTextPatch, SameBytesAsTheFullWrite) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         std::string patched = c.text;
-        EXPECT_EQ(
-            q7::prefs::setInWrittenText(patched, q7::utf::toUtf8(c.key), q7::utf::toUtf8(c.value)),
-            c.inPlace);
+        EXPECT_EQ(q7::prefs::setInWrittenText(patched, q7::base::toUtf8(c.key),
+                                              q7::base::toUtf8(c.value)),
+                  c.inPlace);
         const std::string expected = fullWrite(home, c.text, c.key, c.value);
         EXPECT_EQ(patched, c.inPlace ? expected : c.text);
         ASSERT_TRUE(q7test::writeText(file, c.text));
@@ -177,7 +177,7 @@ TEST(WrittenTextPatch, TurnsOfSetsAndRewrites) {
         }
         expected = fullWrite(home, before, step.key, step.value);
         ASSERT_TRUE(q7::prefs::writePrefsProperty(u"App", u"default", step.key, step.value));
-        EXPECT_EQ(q7test::readText(file), expected) << q7::utf::toUtf8(step.key);
+        EXPECT_EQ(q7test::readText(file), expected) << q7::base::toUtf8(step.key);
     }
 }
 

@@ -125,7 +125,7 @@ TEST(Secrets, NoKeySeedOrPlainValueLeavesTheStore) {
 
     std::vector<Secret> secrets;
     for (const std::u16string& value : plain)
-        secrets.push_back({"plain value", q7::utf::toUtf8(value)});
+        secrets.push_back({"plain value", q7::base::toUtf8(value)});
     const auto keys = q7::store::currentKeys();
     ASSERT_FALSE(keys->key2.empty());
     addKey(secrets, "key1", keys->key1);
@@ -141,7 +141,7 @@ TEST(Secrets, NoKeySeedOrPlainValueLeavesTheStore) {
     ASSERT_TRUE(engine.generateMsigKey(signature, true));
     secrets.push_back({"UIDB seed", signature});
     ASSERT_FALSE(q7::identity::diskSerialList().empty());
-    secrets.push_back({"UIDA seed", q7::utf::toUtf8(q7::identity::diskSerialList().back())});
+    secrets.push_back({"UIDA seed", q7::base::toUtf8(q7::identity::diskSerialList().back())});
 
     auto files = everyFile(home);
     files.push_back({"prefs-host output", hostOutput});

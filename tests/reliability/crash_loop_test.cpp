@@ -86,7 +86,7 @@ void acknowledge(int fd, char kind, int step) {
         if (status == kVldOk &&
             vld_setValueWithFields(ref.get(), "VRMT", kApp, "default." + key, value) == kVldOk)
             acknowledge(fd, 'S', step);
-        q7::print::infoA(fileLogger(), "Crash", "line %s", value.c_str());
+        q7::log::infoA(fileLogger(), "Crash", "line %s", value.c_str());
         acknowledge(fd, 'L', step);
         if (step % 64 == 0) {  // the file grows; a cleared cache reads it again
             PrefsClient::clear(text16(kApp));

@@ -33,22 +33,22 @@ using Fields = std::vector<std::pair<std::u16string, std::u16string>>;
 
 Fields secure(const std::string& fallback) {
     return {
-        {u"global", u"true"}, {u"encrypted", u"true"}, {u"default", q7::utf::toNative(fallback)}};
+        {u"global", u"true"}, {u"encrypted", u"true"}, {u"default", q7::base::toNative(fallback)}};
 }
 
 std::string get(const std::string& key, const std::string& fallback) {
-    return q7::utf::toUtf8(PrefsClient::get(u"App", q7::utf::toNative(key), secure(fallback)));
+    return q7::base::toUtf8(PrefsClient::get(u"App", q7::base::toNative(key), secure(fallback)));
 }
 
 std::string set(const std::string& key, const std::string& value, bool persist) {
     Fields fields = secure("");
     fields.push_back({u"persist", persist ? u"true" : u"false"});
-    return q7::utf::toUtf8(
-        PrefsClient::set(u"App", q7::utf::toNative(key), q7::utf::toNative(value), fields));
+    return q7::base::toUtf8(
+        PrefsClient::set(u"App", q7::base::toNative(key), q7::base::toNative(value), fields));
 }
 
 std::string save() {
-    return q7::utf::toUtf8(PrefsClient::save(u"App", true));
+    return q7::base::toUtf8(PrefsClient::save(u"App", true));
 }
 
 // Reads what a child wrote to fd until it closes it.

@@ -1,3 +1,7 @@
+// These definitions replace the C library's own calls; its fortified inline forms of the same
+// names would clash with them.
+#undef _FORTIFY_SOURCE
+
 #include "reliability/fault_switch.h"
 
 #include <dlfcn.h>

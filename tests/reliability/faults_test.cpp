@@ -86,13 +86,13 @@ TEST(LogFaults, LinesDuringAFaultAreDroppedWholeAndTheNextOneLands) {
         const std::string log = home.temp() + "/Kordo.log";
         const int status = q7test::runInChild([&] {
             q7::log::initializeLibraryLogging();
-            for (int i = 0; i < 3; ++i) q7::print::infoA(fileLogger(), "Reliab", "before %d", i);
+            for (int i = 0; i < 3; ++i) q7::log::infoA(fileLogger(), "Reliab", "before %d", i);
             {
                 Armed armed(fault.call, fault.error, inside(home.temp()));
                 for (int i = 0; i < 3; ++i)
-                    q7::print::infoA(fileLogger(), "Reliab", "during a fault, line %d", i);
+                    q7::log::infoA(fileLogger(), "Reliab", "during a fault, line %d", i);
             }
-            q7::print::infoA(fileLogger(), "Reliab", "after");
+            q7::log::infoA(fileLogger(), "Reliab", "after");
             return 0;
         });
         ASSERT_EQ(status, 0);
@@ -115,10 +115,10 @@ TEST(LogFaults, ALogThatCouldNotBeCreatedComesBackAfterTheFault) {
             {
                 Armed armed(fault.call, fault.error, inside(home.temp()));
                 q7::log::initializeLibraryLogging();
-                q7::print::infoA(fileLogger(), "Reliab", "during a fault");
+                q7::log::infoA(fileLogger(), "Reliab", "during a fault");
             }
             q7::log::initializeLibraryLogging();
-            q7::print::infoA(fileLogger(), "Reliab", "after");
+            q7::log::infoA(fileLogger(), "Reliab", "after");
             return 0;
         });
         ASSERT_EQ(status, 0);
@@ -155,7 +155,7 @@ TEST(LogFaults, AFailedArchivingKeepsTheWholeLog) {
                 });
                 q7::log::initializeLibraryLogging();
             }
-            q7::print::infoA(fileLogger(), "Reliab", "after");
+            q7::log::infoA(fileLogger(), "Reliab", "after");
             return 0;
         });
         ASSERT_EQ(status, 0);

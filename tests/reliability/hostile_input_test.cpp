@@ -13,7 +13,7 @@
 
 #include "log/file_logger.h"
 #include "log/print.h"
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "reliability/reliability_support.h"
 #include "support/prefs_client.h"
 #include "support/text16.h"
@@ -264,7 +264,7 @@ TEST(HostileInput, PlantsAtTheLibrarysNamesTouchNothing) {
                         }
                         case Op::kLog:
                             q7::log::initializeLibraryLogging();
-                            q7::print::infoA(fileLogger(), "Plant", "a line");
+                            q7::log::infoA(fileLogger(), "Plant", "a line");
                             break;
                         case Op::kStore: {
                             VltStatus s{-1};

@@ -54,10 +54,10 @@ inline LogText logText(const std::string& raw, size_t from) {
                                              (static_cast<unsigned char>(raw[i + 1]) << 8)));
     size_t start = 0;
     for (size_t end; (end = text.find(u"\r\n", start)) != std::u16string::npos; start = end + 2)
-        out.lines.push_back(q7::utf::toUtf8(std::u16string_view(text).substr(start, end - start)));
+        out.lines.push_back(q7::base::toUtf8(std::u16string_view(text).substr(start, end - start)));
     if (start < text.size()) {
         out.ended = false;
-        out.lines.push_back(q7::utf::toUtf8(std::u16string_view(text).substr(start)));
+        out.lines.push_back(q7::base::toUtf8(std::u16string_view(text).substr(start)));
     }
     return out;
 }

@@ -236,11 +236,11 @@ TEST_F(OtherUsersFiles, RootsFileAtTheBackupNameStays) {
         std::string backup;
         if (Utilities::createBackupFile(local, backup))
             return 1;
-        if (Utilities::deleteFile(q7::utf::toNative(local + "_bkp"), true))
+        if (Utilities::deleteFile(q7::base::toNative(local + "_bkp"), true))
             return 2;
         // Nor is it read as the source of a copy.
-        if (Utilities::utilCopySrcFileToDstFile(q7::utf::toNative(local + "_bkp"),
-                                                q7::utf::toNative(local + ".copy")))
+        if (Utilities::utilCopySrcFileToDstFile(q7::base::toNative(local + "_bkp"),
+                                                q7::base::toNative(local + ".copy")))
             return 3;
         return q7test::exists(local + ".copy") ? 4 : 0;
     });

@@ -12,8 +12,8 @@
 #include "crypt/crypt_test_support.h"
 #include "identity/disk_serials.h"
 
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/symlink_ops.h"
 #include "store/key_set.h"
 #include "store_api_support.h"
 

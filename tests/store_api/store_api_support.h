@@ -118,7 +118,7 @@ class StoreApiTest : public q7storetest::StoreKeysTest {
         if (!old.empty())
             sql += "INSERT OR REPLACE INTO vlt_data VALUES ('VRMT','app','" + key + "','" + old +
                    "');";
-        sql += q7::store::sql::kInsertTrigger;
+        sql += q7::store::kInsertTrigger;
         EXPECT_EQ(shell(home, localStore(), sql), "");
     }
 

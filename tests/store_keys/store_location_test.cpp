@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/utf.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
-#include "platform/symlink_ops.h"
 #include "store/store_location.h"
 #include "store_keys_support.h"
 
@@ -92,8 +92,8 @@ class StoreLocation : public q7storetest::StoreKeysTest {
 
     int migrate(std::string& outPath) {
         NativeString out;
-        const int result = vlt_migrateStoreToRoaming(q7::utf::toNative(localPath()), out);
-        outPath = q7::utf::toUtf8(out);
+        const int result = vlt_migrateStoreToRoaming(q7::base::toNative(localPath()), out);
+        outPath = q7::base::toUtf8(out);
         return result;
     }
 };
@@ -222,8 +222,8 @@ TEST_F(StoreLocation, LinksThisLibraryDidNotMakeAreNeverFollowed) {
             ASSERT_EQ(::symlink(victim.c_str(), local.c_str()), 0);
         }
         NativeString out;
-        EXPECT_EQ(vlt_migrateStoreToRoaming(q7::utf::toNative(local), out), kMigrationNotStarted);
-        EXPECT_EQ(q7::utf::toUtf8(out), local);
+        EXPECT_EQ(vlt_migrateStoreToRoaming(q7::base::toNative(local), out), kMigrationNotStarted);
+        EXPECT_EQ(q7::base::toUtf8(out), local);
         EXPECT_EQ(q7test::readText(victim), "precious");
         if (c.linkAtRoaming) {
             EXPECT_EQ(q7test::readText(local), "local store");
@@ -253,9 +253,9 @@ TEST_F(StoreLocation, ARoamingFolderOfAnotherUserIsRefused) {
     const std::string roaming = roamingPath();
     const int status = q7test::runUnprivileged([&] {
         NativeString out;
-        if (vlt_migrateStoreToRoaming(q7::utf::toNative(local), out) != kMigrationNotStarted)
+        if (vlt_migrateStoreToRoaming(q7::base::toNative(local), out) != kMigrationNotStarted)
             return 1;
-        if (q7::utf::toUtf8(out) != local)
+        if (q7::base::toUtf8(out) != local)
             return 2;
         return 0;
     });

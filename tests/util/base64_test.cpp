@@ -88,7 +88,7 @@ TEST(Base64, AgreesWithPlainEncodingAndStaysWithinRequiredLength) {
         ASSERT_TRUE(utilEncodeDataInBase64(data.data(), count, out)) << count;
         EXPECT_EQ(out, reference(data)) << count;
         size_t need = 0;
-        ASSERT_TRUE(q7::base64::requiredLength(count, need));
+        ASSERT_TRUE(q7::util::base64Length(count, need));
         EXPECT_LE(out.size(), need) << count;
     }
 }
@@ -109,7 +109,7 @@ TEST(Base64, RefusalsKeepTheOutput) {
     EXPECT_FALSE(utilEncodeDataInBase64(&one, 0, out));
     EXPECT_FALSE(utilEncodeDataInBase64(nullptr, 5, out));
     // Refused from its count alone: the bytes are never read.
-    EXPECT_FALSE(utilEncodeDataInBase64(&one, q7::base64::kMaxCount, out));
+    EXPECT_FALSE(utilEncodeDataInBase64(&one, q7::util::kBase64MaxCount, out));
     EXPECT_EQ(out, "earlier");
 
     const std::vector<unsigned char> data = counting(1u << 20);
@@ -132,21 +132,21 @@ TEST(Base64, RequiredLengthAndTheEncodersRefusal) {
                           {57, 80},
                           {58, 84},
                           {114, 158},
-                          {q7::base64::kMaxCount - 1, 734665460}};
+                          {q7::util::kBase64MaxCount - 1, 734665460}};
     for (const Case& c : cases) {
         size_t need = 0;
-        EXPECT_TRUE(q7::base64::requiredLength(c.count, need)) << c.count;
+        EXPECT_TRUE(q7::util::base64Length(c.count, need)) << c.count;
         EXPECT_EQ(need, c.want) << c.count;
     }
     size_t need = 7;
-    EXPECT_FALSE(q7::base64::requiredLength(q7::base64::kMaxCount, need));
+    EXPECT_FALSE(q7::util::base64Length(q7::util::kBase64MaxCount, need));
     EXPECT_EQ(need, 7u);
 
     const std::vector<unsigned char> data = counting(57);
     std::string buf(80, '#');
-    EXPECT_EQ(q7::base64::encode(data.data(), 57, buf.data(), 79), 0u);
+    EXPECT_EQ(q7::util::encodeBase64(data.data(), 57, buf.data(), 79), 0u);
     EXPECT_EQ(buf, std::string(80, '#'));
-    EXPECT_EQ(q7::base64::encode(data.data(), 57, buf.data(), 80), 78u);
+    EXPECT_EQ(q7::util::encodeBase64(data.data(), 57, buf.data(), 80), 78u);
     EXPECT_EQ(buf.substr(0, 78), kLine1 + "\r\n");
 }
 

@@ -32,7 +32,7 @@ void hostLog(int32_t level, const q7_char* tag, const q7_char* component, const 
     EXPECT_EQ(NativeString(text3), u"");
     va_list ap;
     va_start(ap, format);
-    gHostMessages.push_back({level, tag, component, q7::fmt::vformatWideString(format, ap)});
+    gHostMessages.push_back({level, tag, component, q7::base::vformatWideString(format, ap)});
     va_end(ap);
 }
 
@@ -47,7 +47,7 @@ class FakeLogger : public vantu::AbstractLogger {
         va_list ap;
         va_start(ap, format);
         EXPECT_EQ(NativeString(context1), u"");
-        messages.push_back({level, u"", context2, q7::fmt::vformatWideString(format, ap)});
+        messages.push_back({level, u"", context2, q7::base::vformatWideString(format, ap)});
         va_end(ap);
     }
 
@@ -76,8 +76,8 @@ class StringUtilsTest : public ::testing::Test {
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        q7::hostlog::setCallback(nullptr);
-        q7::utillog::setUtilityLogger(nullptr);
+        q7::log::setHostCallback(nullptr);
+        q7::log::setUtilityLogger(nullptr);
         gHostMessages.clear();
     }
     q7test::ThrowawayHome home_;
@@ -85,7 +85,7 @@ class StringUtilsTest : public ::testing::Test {
 
 // The platform's answer for an absent text is "invalid argument".
 const NativeString kNullInputWarning = u"Failed to convert MultiByteToWideChar. ErrorCode::" +
-                                       q7::utf::toNative(std::to_string(EINVAL));
+                                       q7::base::toNative(std::to_string(EINVAL));
 
 constexpr char16_t kLoneHigh = 0xD800;
 constexpr char16_t kLoneLow = 0xDC00;
@@ -130,7 +130,7 @@ TEST_F(StringUtilsTest, Utf8ToNativeAssignsTheConvertedText) {
         {"\xED\xA0\x80", u"\uFFFD"},  // an encoded surrogate is no character
         {"\xFF", u"\uFFFD"},
     };
-    q7::hostlog::setCallback(&hostLog);
+    q7::log::setHostCallback(&hostLog);
     for (const Case& c : cases) {
         NativeString out = u"earlier";
         EXPECT_TRUE(StringUtils::utf8ToNative(c.in, out));
@@ -140,7 +140,7 @@ TEST_F(StringUtilsTest, Utf8ToNativeAssignsTheConvertedText) {
 }
 
 TEST_F(StringUtilsTest, NullInputFailsWithWarningOnHostCallback) {
-    q7::hostlog::setCallback(&hostLog);
+    q7::log::setHostCallback(&hostLog);
     NativeString out = u"earlier";
     EXPECT_FALSE(StringUtils::utf8ToNative(nullptr, out));
     EXPECT_EQ(out, u"earlier");
@@ -153,7 +153,7 @@ TEST_F(StringUtilsTest, NullInputFailsWithWarningOnHostCallback) {
 
 TEST_F(StringUtilsTest, WithoutHostCallbackTheUtilityLoggerGetsTheWarning) {
     FakeLogger fallback;
-    q7::utillog::setUtilityLogger(&fallback);
+    q7::log::setUtilityLogger(&fallback);
     NativeString out;
     EXPECT_FALSE(StringUtils::utf8ToNative(nullptr, out));
     ASSERT_EQ(fallback.messages.size(), 1u);
@@ -163,13 +163,13 @@ TEST_F(StringUtilsTest, WithoutHostCallbackTheUtilityLoggerGetsTheWarning) {
     EXPECT_EQ(fallback.otherSlots, 0);
 
     // With no route at all the warning is dropped and the result stays the same.
-    q7::utillog::setUtilityLogger(nullptr);
+    q7::log::setUtilityLogger(nullptr);
     EXPECT_FALSE(StringUtils::utf8ToNative(nullptr, out));
     EXPECT_EQ(fallback.messages.size(), 1u);
 }
 
 TEST_F(StringUtilsTest, OutOfMemoryGoesToTheExplicitLoggerFirst) {
-    q7::hostlog::setCallback(&hostLog);
+    q7::log::setHostCallback(&hostLog);
     FakeLogger logger;
     const NativeString big(1u << 20, u'x');
     std::string out = "earlier";
@@ -198,7 +198,7 @@ TEST_F(StringUtilsTest, OutOfMemoryGoesToTheExplicitLoggerFirst) {
 }
 
 TEST_F(StringUtilsTest, OutOfMemoryInUtf8ToNativeLeavesOutputAndWarnsHost) {
-    q7::hostlog::setCallback(&hostLog);
+    q7::log::setHostCallback(&hostLog);
     const std::string big(1u << 20, 'x');
     NativeString out = u"earlier";
     {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace q7::utf;
+using namespace q7::base;
 
 TEST(UnitWords, UnitLanesAgreeWithOneUnitAtATime) {
     const char16_t values[] = {0,      1,      0x09,   0x1F,   0x20,   u'&',   0x7F,

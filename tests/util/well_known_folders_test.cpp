@@ -14,7 +14,7 @@
 namespace {
 
 NativeString wide(const std::string& s) {
-    return q7::utf::toNative(s);
+    return q7::base::toNative(s);
 }
 
 NativeString folder(int id) {
@@ -154,9 +154,9 @@ TEST(WellKnownFolders, ModulePathAndFolder) {
     ASSERT_TRUE(getModulePath(path));
     ASSERT_TRUE(getModuleFolder(folderPath));
     EXPECT_EQ(path.front(), u'/');
-    EXPECT_TRUE(std::filesystem::is_regular_file(q7::utf::toUtf8(path)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(q7::base::toUtf8(path)));
     EXPECT_EQ(folderPath + u"/test_util", path);
-    EXPECT_TRUE(std::filesystem::is_directory(q7::utf::toUtf8(folderPath)));
+    EXPECT_TRUE(std::filesystem::is_directory(q7::base::toUtf8(folderPath)));
 }
 
 TEST(SpecialFolders, NoTrailingSeparatorAndUnknownIdsFail) {

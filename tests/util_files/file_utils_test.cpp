@@ -22,7 +22,7 @@
 
 namespace {
 
-using q7::utf::toNative;
+using q7::base::toNative;
 
 struct Work {
     std::string dir;

@@ -41,8 +41,8 @@ TEST(WindowsPathForms, RemoveFileSpecDropsTheLastComponentOfEitherForm) {
     };
     for (const Case& c : cases) {
         NativeString path = c.in;
-        EXPECT_EQ(Utilities::removeFileSpec(path), c.removed) << q7::utf::toUtf8(c.in);
-        EXPECT_EQ(path, c.out) << q7::utf::toUtf8(c.in);
+        EXPECT_EQ(Utilities::removeFileSpec(path), c.removed) << q7::base::toUtf8(c.in);
+        EXPECT_EQ(path, c.out) << q7::base::toUtf8(c.in);
     }
 }
 
@@ -68,11 +68,11 @@ TEST(WindowsPathForms, AFailedDeletionLogsTheSystemsCode) {
     const std::string path = home.root() + "/kept.db";
     ASSERT_TRUE(q7test::writeText(path, "kept"));
     ASSERT_TRUE(::SetFileAttributesW(q7test::wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_FALSE(Utilities::deleteFile(q7::utf::toNative(path), false));
+    EXPECT_FALSE(Utilities::deleteFile(q7::base::toNative(path), false));
     const std::u16string expected =
-        u"LastError:" + q7::utf::toNative(std::to_string(ERROR_ACCESS_DENIED)) + u"\r\n";
+        u"LastError:" + q7::base::toNative(std::to_string(ERROR_ACCESS_DENIED)) + u"\r\n";
     EXPECT_TRUE(q7test::logHas(home.temp() + "/Kordo.log", expected))
-        << q7::utf::toUtf8(q7test::logText(home.temp() + "/Kordo.log"));
+        << q7::base::toUtf8(q7test::logText(home.temp() + "/Kordo.log"));
     ::SetFileAttributesW(q7test::wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

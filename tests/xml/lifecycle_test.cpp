@@ -265,10 +265,10 @@ TEST(Routes, UtilityLoggerWithoutHostCallbackElseDropped) {
         XMLParser parser;
         EXPECT_FALSE(parser.addAttributeToNode(XmlElement{}, u"a", u"b"));  // dropped, no crash
     }
-    q7::utillog::setUtilityLogger(&fallback);
+    q7::log::setUtilityLogger(&fallback);
     XMLParser parser;
     EXPECT_FALSE(parser.addAttributeToNode(XmlElement{}, u"a", u"b"));
-    q7::utillog::setUtilityLogger(nullptr);
+    q7::log::setUtilityLogger(nullptr);
     ASSERT_EQ(fallback.entries.size(), 1u);
     EXPECT_EQ(fallback.entries[0].slot, 13);
     EXPECT_EQ(fallback.entries[0].level, 50);

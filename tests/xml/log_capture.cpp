@@ -21,7 +21,7 @@ void hostLog(int32_t level, const char16_t* tag, const char16_t* component, cons
              const char16_t*, const char16_t* format, ...) {
     va_list args;
     va_start(args, format);
-    NativeString text = q7::fmt::vformatWideString(format, args);
+    NativeString text = q7::base::vformatWideString(format, args);
     va_end(args);
     hostEntries().push_back(
         LogEntry{level, orEmpty(tag), orEmpty(component), orEmpty(format), std::move(text), 0});
@@ -31,11 +31,11 @@ void hostLog(int32_t level, const char16_t* tag, const char16_t* component, cons
 
 HostLogCapture::HostLogCapture() {
     hostEntries().clear();
-    q7::hostlog::setCallback(&hostLog);
+    q7::log::setHostCallback(&hostLog);
 }
 
 HostLogCapture::~HostLogCapture() {
-    q7::hostlog::setCallback(nullptr);
+    q7::log::setHostCallback(nullptr);
     hostEntries().clear();
 }
 
@@ -51,7 +51,7 @@ void FakeLogger::log(int32_t level, const char16_t* context1, const char16_t* co
                      const char16_t* format, ...) {
     va_list args;
     va_start(args, format);
-    NativeString text = q7::fmt::vformatWideString(format, args);
+    NativeString text = q7::base::vformatWideString(format, args);
     va_end(args);
     entries.push_back(LogEntry{level, orEmpty(context1), orEmpty(context2), orEmpty(format),
                                std::move(text), 13});

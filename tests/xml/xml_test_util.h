@@ -13,10 +13,10 @@ inline std::string fixture(const std::string& name) {
 }
 
 inline NativeString wide(const std::string& utf8) {
-    return q7::utf::toNative(utf8);
+    return q7::base::toNative(utf8);
 }
 inline std::string narrow(const NativeString& text) {
-    return q7::utf::toUtf8(text);
+    return q7::base::toUtf8(text);
 }
 
 }  // namespace q7xmltest

@@ -17,7 +17,7 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
     const std::unique_ptr<LPWSTR, decltype(&LocalFree)> owned(wide, &LocalFree);
     std::vector<std::string> words;
     for (int i = 1; i < count; ++i)
-        words.push_back(q7::utf::toUtf8(reinterpret_cast<const char16_t*>(wide[i])));
+        words.push_back(q7::base::toUtf8(reinterpret_cast<const char16_t*>(wide[i])));
     return words;
 }
 

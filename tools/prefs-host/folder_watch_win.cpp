@@ -50,7 +50,7 @@ FolderWatch::~FolderWatch() {
 
 bool FolderWatch::open(const std::string& folder) {
     NativeString wide;
-    if (!q7::utf::toNative(folder, wide))
+    if (!q7::base::toNative(folder, wide))
         return false;
     auto* state = new State;
     state->folder =

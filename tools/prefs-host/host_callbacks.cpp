@@ -16,7 +16,7 @@ size_t gUnreleased = 0;
 std::vector<prefshost::LoggedLine>* gCapture = nullptr;
 
 std::string utf8(const q7_char* text) {
-    return text ? q7::utf::toUtf8(text) : std::string();
+    return text ? q7::base::toUtf8(text) : std::string();
 }
 
 void printOutgoing(const HostMessage& m) {
@@ -56,14 +56,14 @@ static void hostLog(int32_t level, const q7_char* tag, const q7_char* component,
     if (format) {
         va_list args;
         va_start(args, format);
-        message = q7::fmt::vformatWideString(format, args);
+        message = q7::base::vformatWideString(format, args);
         va_end(args);
     }
     if (gCapture)
-        gCapture->push_back({level, q7::utf::toUtf8(message)});
+        gCapture->push_back({level, q7::base::toUtf8(message)});
     if (gSettings.verbose) {
         std::cerr << level << " " << utf8(tag) << " " << utf8(component) << ": "
-                  << q7::utf::toUtf8(message) << "\n";
+                  << q7::base::toUtf8(message) << "\n";
     }
 }
 
@@ -88,9 +88,9 @@ namespace prefshost {
 
 void configureHostCallbacks(const HostCallbackSettings& settings) {
     gSettings = settings;
-    gRelationReply =
-        q7::utf::toNative("<relation>" + xmlElement("relative_name", settings.relativeName) +
-                          xmlElement("relative_version", settings.relativeVersion) + "</relation>");
+    gRelationReply = q7::base::toNative(
+        "<relation>" + xmlElement("relative_name", settings.relativeName) +
+        xmlElement("relative_version", settings.relativeVersion) + "</relation>");
 }
 
 HostInitRecord hostInitRecord() {

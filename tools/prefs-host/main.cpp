@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     configureHostCallbacks(
         {options.verbose, options.hasRelative, options.relativeName, options.relativeVersion});
     const HostInitRecord record = hostInitRecord();
-    const NativeString commandLine = q7::utf::toNative(commandLineDocument(options));
+    const NativeString commandLine = q7::base::toNative(commandLineDocument(options));
 
     Session session(library, {options.appletId, options.appletVersion, options.instanceId});
     if (const int ready = library.initialize(commandLine.c_str(), &record); ready != 1) {

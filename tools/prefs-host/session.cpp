@@ -78,11 +78,11 @@ std::string Session::send(std::string_view methodName, std::string_view argument
     }
     sent_ = true;
     {}
-    const NativeString method = q7::utf::toNative(methodName);
-    const NativeString args = q7::utf::toNative(arguments);
-    const NativeString sourceId = q7::utf::toNative(identity_.appletId);
-    const NativeString sourceVersion = q7::utf::toNative(identity_.appletVersion);
-    const NativeString sourceInstance = q7::utf::toNative(identity_.instanceId);
+    const NativeString method = q7::base::toNative(methodName);
+    const NativeString args = q7::base::toNative(arguments);
+    const NativeString sourceId = q7::base::toNative(identity_.appletId);
+    const NativeString sourceVersion = q7::base::toNative(identity_.appletVersion);
+    const NativeString sourceInstance = q7::base::toNative(identity_.instanceId);
 
     HostMessage message{};
     message.version = 2;
@@ -104,7 +104,7 @@ std::string Session::send(std::string_view methodName, std::string_view argument
     {
         const HostLogCapture capture;
         const q7_char* answer = library_.processMessage(&message, &release);
-        text = answer ? q7::utf::toUtf8(answer) : std::string();
+        text = answer ? q7::base::toUtf8(answer) : std::string();
         if (release && !release(answer)) {
             std::cerr << "prefs-host: the release function returned false\n";
             failed_ = true;

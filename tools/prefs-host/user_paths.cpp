@@ -15,7 +15,7 @@ namespace {
 std::string storeBelow(int folderId) {
     NativeString folder;
     std::string out;
-    if (!getWellKnownFolder(folderId, folder) || !q7::utf::toUtf8(folder, out))
+    if (!getWellKnownFolder(folderId, folder) || !q7::base::toUtf8(folder, out))
         return {};
     return out + q7::store::kStoreFolder + q7::store::kStoreFileName;
 }
@@ -26,7 +26,7 @@ UserPaths userPaths() {
     UserPaths paths;
     NativeString file;
     if (q7::prefs::prefsFilePath(u"APP", u"default", file)) {
-        const std::string path = q7::utf::toUtf8(file);
+        const std::string path = q7::base::toUtf8(file);
         paths.prefsFolder = path.substr(0, path.find_last_of("/\\"));
     }
     paths.store = storeBelow(kWkfLocalAppData);

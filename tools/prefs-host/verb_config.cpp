@@ -22,9 +22,9 @@ std::string reasonOf(const std::vector<LoggedLine>& lines) {
         if (const size_t at = line.message.find(kStatusText); at != std::string::npos) {
             const std::string number = line.message.substr(at + kStatusText.size());
             const auto status =
-                static_cast<q7::prefs::SignatureStatus>(std::strtoul(number.c_str(), nullptr, 10));
+                static_cast<q7::config::SignatureStatus>(std::strtoul(number.c_str(), nullptr, 10));
             return "the signature check failed with status " + number + ": " +
-                   q7::prefs::signatureStatusMeaning(status);
+                   q7::config::signatureStatusMeaning(status);
         }
         if (line.message == "Could not initialize Q7Config sig file as XML data")
             return "the signature file beside the configuration file is missing or not XML";

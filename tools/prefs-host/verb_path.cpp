@@ -22,7 +22,7 @@ VerbStatus runPath(Session& session, const std::vector<std::string>&) {
             session.noteFailure();
         } else {
             session.print(what +
-                          q7::utf::toUtf8(q7::platform::hostPathText(q7::utf::toNative(*where))));
+                          q7::base::toUtf8(q7::platform::hostPathText(q7::base::toNative(*where))));
         }
     }
     return VerbStatus::Done;

@@ -14,14 +14,13 @@
 #include "config/local_config_digest.h"
 #include "config/local_config_key.h"
 #include "platform/file_mode.h"
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 
 namespace signconfig {
 namespace {
 
 namespace fs = q7::platform;
-using q7::prefs::ConfigPublicKey;
+using q7::config::ConfigPublicKey;
 
 constexpr unsigned kModulusBits = 3072;
 constexpr char kPrivateHeader[] =
@@ -66,9 +65,9 @@ bool loadPrivateKey(const std::string& path, CryptoPP::InvertibleRSAFunction& ke
     ConfigPublicKey publicPart;
     std::string privateExponent;
     const size_t at = text.find("\nprivate-exponent=");
-    if (!q7::prefs::parseConfigKeyText(text, publicPart) || at == std::string::npos ||
-        !q7::prefs::decodeKeyHex(text.substr(at + 18, text.find('\n', at + 1) - at - 18),
-                                 privateExponent)) {
+    if (!q7::config::parseConfigKeyText(text, publicPart) || at == std::string::npos ||
+        !q7::config::decodeKeyHex(text.substr(at + 18, text.find('\n', at + 1) - at - 18),
+                                  privateExponent)) {
         problem = path + " is not a private key file written by sign-config keygen";
         return false;
     }
@@ -127,10 +126,10 @@ bool generateKeyPair(const std::string& privatePath, const std::string& publicPa
     }
     const ConfigPublicKey publicKey{integerBytes(key.GetModulus(), kModulusBits / 8),
                                     integerBytes(key.GetPublicExponent())};
-    const std::string publicText = q7::prefs::formatConfigKeyText(publicKey);
+    const std::string publicText = q7::config::formatConfigKeyText(publicKey);
     const std::string privateText =
         kPrivateHeader + publicText + "private-exponent=" +
-        q7::prefs::encodeKeyHex(integerBytes(key.GetPrivateExponent(), kModulusBits / 8)) + "\n";
+        q7::config::encodeKeyHex(integerBytes(key.GetPrivateExponent(), kModulusBits / 8)) + "\n";
     if (!writeNewFile(privatePath, privateText)) {
         problem = "cannot create the private key file " + privatePath;
         return false;
@@ -159,12 +158,12 @@ bool signConfiguration(const std::string& privatePath, const std::string& config
     CryptoPP::InvertibleRSAFunction key;
     if (!loadPrivateKey(privatePath, key, problem))
         return false;
-    q7::prefs::Md5Digest digest;
+    q7::config::Md5Digest digest;
     uint64_t size = 0;
-    switch (q7::prefs::sampledFileDigest(configPath, digest, size)) {
-        case q7::prefs::DigestOutcome::Done:
+    switch (q7::config::sampledFileDigest(configPath, digest, size)) {
+        case q7::config::DigestOutcome::Done:
             break;
-        case q7::prefs::DigestOutcome::EmptyFile:
+        case q7::config::DigestOutcome::EmptyFile:
             problem = configPath + " is empty; an empty file cannot be signed";
             return false;
         default:
@@ -202,20 +201,20 @@ bool verifyConfiguration(const std::string& keyPath, const std::string& configPa
     ConfigPublicKey key;
     if (!readKeyFile(keyPath, text, problem))
         return false;
-    if (!q7::prefs::parseConfigKeyText(text, key)) {
+    if (!q7::config::parseConfigKeyText(text, key)) {
         problem = keyPath + " is not a key file written by sign-config keygen";
         return false;
     }
-    const q7::prefs::LocalConfigOutcome outcome =
-        q7::prefs::checkLocalConfig(q7::utf::toNative(configPath), key);
+    const q7::config::LocalConfigOutcome outcome =
+        q7::config::checkLocalConfig(q7::base::toNative(configPath), key);
     if (!outcome.signatureFileRead) {
         problem = "cannot read " + signaturePath(configPath) + " as XML";
         return false;
     }
-    report = "key: SHA-256 " + q7::prefs::configKeyFingerprint(key) + " (" + keyPath + ")\n" +
+    report = "key: SHA-256 " + q7::config::configKeyFingerprint(key) + " (" + keyPath + ")\n" +
              "status " + std::to_string(outcome.status) + ": " +
-             q7::prefs::signatureStatusMeaning(outcome.status) + "\n";
-    return outcome.status == q7::prefs::kSignatureValid;
+             q7::config::signatureStatusMeaning(outcome.status) + "\n";
+    return outcome.status == q7::config::kSignatureValid;
 }
 
 }  // namespace signconfig

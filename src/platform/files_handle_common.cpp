@@ -1,8 +1,8 @@
 // The parts of File and the copy that are the same on every target: they use only the
-// primitives of file_system.h.
+// primitives of the File handle.
 #include <cerrno>
 
-#include "platform/file_system.h"
+#include "platform/files.h"
 
 namespace q7::platform {
 

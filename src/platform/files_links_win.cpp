@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/symlink_ops.h"
+#include "platform/files.h"
 #include "platform/windows_support.h"
 
 #include <winioctl.h>
@@ -32,15 +32,8 @@ struct LinkReparseHeader {
 }  // namespace
 
 bool inspectEntry(const std::string& path, EntryInfo& out) {
-    DWORD attributes = 0;
-    if (!win::attributesOf(win::widen(path), attributes))
-        return false;
-    out.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    out.isDirectory = !out.isLink && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    out.isRegularFile = !out.isLink && !out.isDirectory && !(attributes & FILE_ATTRIBUTE_DEVICE);
     // What lies in the user's profile is the user's (its access list says so).
-    out.ownedByCurrentUser = true;
-    return true;
+    return EntryInfo::from(entryKind(path), true, out);
 }
 
 bool createSymbolicLink(const std::string& linkPath, const std::string& target) {

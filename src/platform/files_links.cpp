@@ -1,6 +1,5 @@
-#include "platform/symlink_ops.h"
+#include "platform/files.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,14 +14,9 @@ std::atomic<SymbolicLinkCreator> gCreator{nullptr};
 }  // namespace
 
 bool inspectEntry(const std::string& path, EntryInfo& out) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return false;
-    out.isLink = S_ISLNK(st.st_mode);
-    out.isDirectory = S_ISDIR(st.st_mode);
-    out.isRegularFile = S_ISREG(st.st_mode);
-    out.ownedByCurrentUser = st.st_uid == ::geteuid();
-    return true;
+    bool own = false;
+    const EntryKind kind = entryKind(path, nullptr, nullptr, &own);
+    return EntryInfo::from(kind, own, out);
 }
 
 bool createSymbolicLink(const std::string& linkPath, const std::string& target) {

@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <utility>
-
-#include "platform/file_ops.h"
-#include "platform/store_files.h"
 
 namespace q7::platform {
 namespace {
@@ -41,11 +39,12 @@ bool changeMode(const std::string& path, mode_t add, bool grantToCaller) {
 
 }  // namespace
 
-bool File::open(const std::string& path, Access access, bool privateFile) {
+bool File::open(const std::string& path, Access access, bool privateFile, FinalLink link) {
     close();
     // Non-blocking: opening a FIFO for writing would wait for a reader, for reading for a
     // writer. The flag does nothing to a regular file, the only kind kept.
-    const int fd = ::open(path.c_str(), accessFlags(access) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int noFollow = link == FinalLink::kRefuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(path.c_str(), accessFlags(access) | O_CLOEXEC | noFollow | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
@@ -101,11 +100,27 @@ ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
         errno = EBADF;
         return -1;
     }
-    for (;;) {
-        const ssize_t n = ::pread(fd_.get(), buffer, size, static_cast<off_t>(offset));
-        if (n >= 0 || errno != EINTR)
-            return n;
+    if (size > static_cast<size_t>(std::numeric_limits<ssize_t>::max())) {
+        errno = EINVAL;
+        return -1;
     }
+    constexpr uint64_t kLastOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    // Offsets past what off_t holds lie beyond any file: nothing to read there.
+    while (done < size && offset + done <= kLastOffset) {
+        const ssize_t n =
+            ::pread(fd_.get(), out + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
 }
 
 ssize_t File::write(const void* data, size_t size) {

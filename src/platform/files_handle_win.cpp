@@ -1,13 +1,12 @@
-// Windows form of the log file's and file utilities' primitives, over CreateFileW. A file
-// is opened as the reparse point itself, so a link is seen and refused, never followed;
+// Windows form of the File handle and attributes, over CreateFileW. A file is opened as the
+// reparse point itself, so a link is seen and refused, unless the caller asks to follow it;
 // anything but a disk file (a pipe, a device name) is refused at once. The read-only
 // attribute is the file attribute of that name; "normal" attributes clear it. Full access
 // is granted through the path's access list.
 #include <cerrno>
 #include <utility>
 
-#include "platform/file_ops.h"
-#include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/windows_support.h"
 
 #include <aclapi.h>
@@ -49,18 +48,19 @@ HANDLE handleOf(int fd) {
 
 }  // namespace
 
-bool File::open(const std::string& path, Access access, bool privateFile) {
+bool File::open(const std::string& path, Access access, bool privateFile, FinalLink link) {
     (void)privateFile;  // files in the user's folders carry the user's own access list
     close();
+    const DWORD linkFlag = link == FinalLink::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
     Handle h(::CreateFileW(win::widen(path).c_str(), rightsFor(access), win::kShareAll, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                           OPEN_EXISTING, linkFlag, nullptr));
     if (!h.valid())
         return win::fail();
     BY_HANDLE_FILE_INFORMATION info;
     int refusal = 0;
     if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info))
         refusal = EINVAL;
-    else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    else if (link == FinalLink::kRefuse && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         refusal = ELOOP;
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         refusal = EINVAL;
@@ -107,19 +107,30 @@ ssize_t File::readAt(void* buffer, size_t size, uint64_t offset) {
         win::fail();
         return -1;
     }
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-    const bool read = ::ReadFile(h, buffer, want, &n, &at) || ::GetLastError() == ERROR_HANDLE_EOF;
-    const DWORD error = ::GetLastError();
+    size_t done = 0;
+    DWORD error = ERROR_SUCCESS;
+    while (done < size) {
+        OVERLAPPED at{};
+        const uint64_t from = offset + done;
+        at.Offset = static_cast<DWORD>(from);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        if (!::ReadFile(h, static_cast<char*>(buffer) + done, want, &n, &at)) {
+            if (::GetLastError() != ERROR_HANDLE_EOF)
+                error = ::GetLastError();
+            break;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
     ::SetFilePointerEx(h, position, nullptr, FILE_BEGIN);
-    if (!read) {
+    if (error != ERROR_SUCCESS) {
         win::fail(error);
         return -1;
     }
-    return static_cast<ssize_t>(n);
+    return static_cast<ssize_t>(done);
 }
 
 ssize_t File::write(const void* data, size_t size) {

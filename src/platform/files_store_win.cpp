@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/store_files.h"
-#include "platform/symlink_ops.h"
+#include "platform/files.h"
 #include "platform/windows_support.h"
 
 #include <aclapi.h>
@@ -79,10 +78,6 @@ EntryKind entryKind(const std::string& path, unsigned* mode, unsigned long long*
     if (attributes & FILE_ATTRIBUTE_DEVICE)
         return EntryKind::kOther;
     return EntryKind::kRegular;
-}
-
-bool linkTarget(const std::string& path, std::string& out) {
-    return readSymbolicLink(path, out);
 }
 
 bool createPrivateFile(const std::string& path) {

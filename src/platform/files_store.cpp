@@ -1,6 +1,4 @@
-#include "platform/store_files.h"
-
-#include "platform/symlink_ops.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,10 +40,6 @@ EntryKind entryKind(const std::string& path, unsigned* mode, unsigned long long*
 
 bool userMayReadAndWrite(const std::string& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool linkTarget(const std::string& path, std::string& out) {
-    return readSymbolicLink(path, out);
 }
 
 bool createPrivateFile(const std::string& path) {

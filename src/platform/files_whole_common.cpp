@@ -1,5 +1,5 @@
 // The names of a file's temporary files, the same on every target.
-#include "platform/file_ops.h"
+#include "platform/files.h"
 
 namespace q7::platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/windows_support.h"
 
 namespace q7::platform {
@@ -114,12 +114,6 @@ bool pathExists(const std::string& path) {
 bool isDirectory(const std::string& path) {
     DWORD attributes = 0;
     return followedAttributes(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool isSymlink(const std::string& path) {
-    DWORD attributes = 0;
-    return win::attributesOf(win::widen(path), attributes) &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool isReadOnly(const std::string& path) {
