@@ -142,18 +142,18 @@ bool isXmlText(std::string_view utf8) {
 // are signed, so that one comparison finds both the controls and every byte of 0x80 up.
 typedef signed char Lanes __attribute__((vector_size(16)));
 
-// The lanes of the sixteen bytes at text that are not ASCII characters XML carries or
-// are "&", as all ones.
-inline Lanes oddLanes(const char* text) {
-    Lanes lanes;
-    std::memcpy(&lanes, text, sizeof lanes);
-    const Lanes blanks = (lanes == '\t') | (lanes == '\n') | (lanes == '\r');
-    return ((lanes < 0x20) & ~blanks) | (lanes == '&');
-}
-
 // True when the 2 * 16 bytes at text are ASCII characters XML carries, none of them "&".
+// The vectors stay inside: passed or returned by value they would depend on the target's
+// calling convention.
 inline bool plainAsciiLanes(const char* text) {
-    const Lanes odd = oddLanes(text) | oddLanes(text + sizeof(Lanes));
+    Lanes first;
+    Lanes second;
+    std::memcpy(&first, text, sizeof first);
+    std::memcpy(&second, text + sizeof first, sizeof second);
+    const Lanes odd =
+        ((first < 0x20) & ~((first == '\t') | (first == '\n') | (first == '\r'))) | (first == '&') |
+        ((second < 0x20) & ~((second == '\t') | (second == '\n') | (second == '\r'))) |
+        (second == '&');
     uint64_t halves[2];
     std::memcpy(halves, &odd, sizeof halves);
     return (halves[0] | halves[1]) == 0;
