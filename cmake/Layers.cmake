@@ -49,7 +49,7 @@ q7_layer(store DEPS base platform log util identity crypt LIBS SQLite::SQLite3)
 # The signed local configuration: its digest, key, signature and check.
 q7_layer(config DEPS base platform log util xml LIBS PkgConfig::CRYPTOPP q7_settings)
 # The host records, message routing and the processor framework.
-q7_layer(entry DEPS base log xml)
+q7_layer(entry DEPS base platform log xml)
 # The preferences processor: handlers, manager, .prefs files, secure store access.
 q7_layer(prefs DEPS base platform log util xml store config entry)
 # The three exports over the preferences processor (src/library/exports.*).

@@ -110,7 +110,13 @@ if(Q7_CONFIG_KEY_FINGERPRINT)
 else()
     set(Q7_CONFIG_KEY_TEXT "none")
 endif()
-# Compiled into the shared library itself (CMakeLists.txt).
+# Compiled into the shared library itself (CMakeLists.txt). The ELF link drops unreferenced
+# sections (--gc-sections), so there the text's section is marked to be kept.
+if(WIN32)
+    set(Q7_BUILD_INFO_KEPT "gnu::used")
+else()
+    set(Q7_BUILD_INFO_KEPT "gnu::used, gnu::retain")
+endif()
 set(Q7_BUILD_INFO_SOURCE ${CMAKE_BINARY_DIR}/generated/build_info.cpp)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_info.cpp.in ${Q7_BUILD_INFO_SOURCE} @ONLY)
 add_library(q7_settings INTERFACE)

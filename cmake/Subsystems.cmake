@@ -8,6 +8,13 @@ function(q7_subsystem name)
     q7_select_target_sources(srcs)
     if(srcs)
         add_library(q7_${name} STATIC ${srcs})
+        # Bound inside whatever links them: the shared library shows only its exports, and
+        # the compiler may inline and call directly what nothing outside can replace. (A
+        # Windows DLL exports only what its module-definition file names.)
+        if(NOT WIN32)
+            set_target_properties(q7_${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                                        VISIBILITY_INLINES_HIDDEN ON)
+        endif()
         target_include_directories(q7_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
         target_link_libraries(q7_${name} PUBLIC ${ARG_DEPS})
     else()

@@ -8,7 +8,8 @@
 // Checked: an answer always comes back, and an allocated one is released exactly once; a
 // SetValue answered "Success" that persists a clear value reads back the value, from the
 // cache and again from the file after ClearPrefCache. The fields the handlers read from
-// every arguments document are those the "//q7prefs/<name>" queries select.
+// every arguments document, as texts and as flags, are those the "//q7prefs/<name>" queries
+// select.
 #include <cstddef>
 #include <cstdint>
 
@@ -100,11 +101,17 @@ void checkFieldsAsQueried(const NativeString& arguments) {
     const PrefsArguments read = readPrefsArguments(arguments, all);
     XMLParser parser;
     const bool parsed = !holdsUnnamableText(arguments) && parser.initWithXMLString(arguments);
+    // Read as flags, as the handlers read encrypted, global and persist.
+    const PrefsArguments flags = readPrefsArguments(arguments, 0, all);
     for (const Field& f : kFields) {
         NativeString queried;
         if (!parsed || !parser.stringValueForXQuery(f.query, queried))
             queried.clear();
         q7fuzz::check(read.*f.member == queried, "a field is what its query selects");
+        const auto field = static_cast<PrefsField>(f.bit);
+        q7fuzz::check(flags.flag(field, false) == argumentFlag(queried, false) &&
+                          flags.flag(field, true) == argumentFlag(queried, true),
+                      "a flag is what its query's text says");
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <exception>
-#include <mutex>
 
 #include <cryptopp/pssr.h>
 #include <cryptopp/rsa.h>
@@ -10,6 +9,7 @@
 
 #include "base/utf.h"
 #include "config/local_config_digest.h"
+#include "platform/thread_annotations.h"
 #include "util/base64.h"
 
 namespace q7::config {
@@ -42,11 +42,11 @@ struct DecodedInteger {
     std::string bytes;
     CryptoPP::Integer value;
 };
-std::mutex gDecodedLock;
-DecodedInteger gDecoded[2];
+platform::Mutex gDecodedLock;
+DecodedInteger gDecoded[2] GUARDED_BY(gDecodedLock);
 
 CryptoPP::Integer decodedInteger(const unsigned char* bytes, size_t length, int slot) {
-    const std::lock_guard<std::mutex> hold(gDecodedLock);
+    const platform::LockGuard<platform::Mutex> hold(gDecodedLock);
     DecodedInteger& entry = gDecoded[slot];
     if (entry.bytes.size() != length || std::memcmp(entry.bytes.data(), bytes, length) != 0) {
         entry.value = CryptoPP::Integer(bytes, length);

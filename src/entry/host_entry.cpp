@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "entry/message_record.h"
 #include "entry/message_result.h"
+#include "entry/message_view.h"
 #include "entry/operation_gate.h"
 #include "entry/process_message_manager.h"
 #include "log/host_log.h"
@@ -38,6 +38,18 @@ const q7_char* toHostAnswer(const MessageResult& answer, ReleaseFn* releaseOut) 
     return copy;
 }
 
+// The lifecycle changes: each runs with the gate closed from start to end.
+int initializeClosed([[maybe_unused]] const OperationGate& gate, ProcessMessageManager& processor,
+                     const q7_char* commandLine, const HostInitRecord& record)
+    REQUIRES(gate.lifecycle()) {
+    return processor.initialize(log::ownText(commandLine), record);
+}
+
+int finalizeClosed([[maybe_unused]] const OperationGate& gate, ProcessMessageManager& processor,
+                   const q7_char* text) REQUIRES(gate.lifecycle()) {
+    return processor.finalize(log::ownText(text));
+}
+
 }  // namespace
 
 bool releaseAnswer(const q7_char* text) {
@@ -55,10 +67,11 @@ int hostInitialize(ProcessorAccess singleton, const q7_char* commandLine,
         log::setUtilityLogger(nullptr);
         log::hostLog(log::kInfo, u"Initialize called: %s", commandLine);
         // The processor is rebuilt only once no message is inside it.
-        const OperationGate::Exclusive lifecycle(hostGate());
+        OperationGate& gate = hostGate();
+        const OperationGate::Exclusive lifecycle(gate);
         if (!lifecycle.granted())
             return 0;
-        return singleton().initialize(log::ownText(commandLine), *record);
+        return initializeClosed(gate, singleton(), commandLine, *record);
     } catch (...) {
         return 0;
     }
@@ -73,9 +86,10 @@ const q7_char* hostProcessMessage(ProcessorAccess singleton, const HostMessage* 
     try {
         // finalize waits for this operation; one that starts after it finds no manager.
         const OperationGate::Operation operation(hostGate());
-        const MessageRecord record(*message);
+        // Read in place: the host's texts stay valid for the call.
+        const MessageView view(*message);
         MessageResult answer;
-        singleton().dispatch(record, answer);
+        singleton().dispatch(view, answer);
         return toHostAnswer(answer, releaseOut);
     } catch (...) {
         // Out of memory or a throwing handler: nothing allocated reaches the host.
@@ -91,10 +105,11 @@ int hostFinalize(ProcessorAccess singleton, const q7_char* text) {
     try {
         log::hostLog(log::kInfo, u"Finalize called: %s", text);
         // Operations in flight still use the manager that finalize destroys.
-        const OperationGate::Exclusive lifecycle(hostGate());
+        OperationGate& gate = hostGate();
+        const OperationGate::Exclusive lifecycle(gate);
         if (!lifecycle.granted())
             return 0;
-        return singleton().finalize(log::ownText(text));
+        return finalizeClosed(gate, singleton(), text);
     } catch (...) {
         return 0;
     }

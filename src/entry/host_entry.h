@@ -2,8 +2,9 @@
 // processor of their own. Each takes the accessor of the processor singleton, called only
 // once the arguments passed their check. No exception leaves these functions.
 //   hostInitialize:     stores the host's log callback, then the singleton's initialize.
-//   hostProcessMessage: copies the message, routes it and turns the answer into a static
-//                       text (release slot null) or an allocated copy with releaseAnswer;
+//   hostProcessMessage: reads the message in place (MessageView), routes it and turns the
+//                       answer into a static text (release slot null) or an allocated
+//                       copy with releaseAnswer;
 //                       a computed answer without a release slot to hand it through is
 //                       "InvalidArguments", so nothing is allocated that nobody frees.
 //   hostFinalize:       the singleton's finalize.

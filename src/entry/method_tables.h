@@ -12,9 +12,9 @@ class MessageRecord;
 struct MessageResult;
 
 // A handler fills result and returns it; processor is the routing processor, or the
-// entry's target object when one was registered.
+// entry's target object when one was registered. The arguments are valid for the call.
 using MethodHandler = MessageResult& (*)(ProcessMessageManager& processor, MessageResult& result,
-                                         const NativeString& arguments);
+                                         NativeStringView arguments);
 using RecordMethodHandler = MessageResult& (*)(ProcessMessageManager& processor,
                                                MessageResult& result, const MessageRecord& record);
 

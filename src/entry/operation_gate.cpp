@@ -27,37 +27,47 @@ void OperationGate::enter() {
         if (tDepth > 0 || !closed_.load())
             break;
         leave();
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !closed_.load(); });
+        q7::platform::UniqueLock lock(mutex_);
+        changed_.wait(lock.native(), [this] { return !closed_.load(); });
     }
     ++tDepth;
 }
 
 void OperationGate::leave() {
-    if (active_.fetch_sub(1) == 1 && closed_.load()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        changed_.notify_all();
-    }
+    if (active_.fetch_sub(1) == 1 && closed_.load())
+        notifyChanged();
 }
 
-OperationGate::Exclusive::Exclusive(OperationGate& gate) : gate_(gate) {
-    if (tDepth > 0)
-        return;
-    changes_ = std::unique_lock<std::mutex>(gate_.changes_);
-    gate_.closed_.store(true);
-    std::unique_lock<std::mutex> lock(gate_.mutex_);
-    gate_.changed_.wait(lock, [this] { return gate_.active_.load() == 0; });
-    granted_ = true;
-    ++tDepth;
+void OperationGate::notifyChanged() {
+    q7::platform::LockGuard<q7::platform::Mutex> lock(mutex_);
+    changed_.notify_all();
 }
+
+bool OperationGate::close() {
+    if (tDepth > 0)
+        return false;
+    changes_.lock();
+    closed_.store(true);
+    {
+        q7::platform::UniqueLock lock(mutex_);
+        changed_.wait(lock.native(), [this] { return active_.load() == 0; });
+    }
+    ++tDepth;
+    return true;
+}
+
+void OperationGate::open() {
+    --tDepth;
+    closed_.store(false);
+    notifyChanged();
+    changes_.unlock();
+}
+
+OperationGate::Exclusive::Exclusive(OperationGate& gate) : gate_(gate), granted_(gate.close()) {}
 
 OperationGate::Exclusive::~Exclusive() {
-    if (!granted_)
-        return;
-    --tDepth;
-    gate_.closed_.store(false);
-    std::lock_guard<std::mutex> lock(gate_.mutex_);
-    gate_.changed_.notify_all();
+    if (granted_)
+        gate_.open();
 }
 
 OperationGate& hostGate() {

@@ -43,18 +43,16 @@ void fillIfEmpty(NativeString& field, const NativeString& value) {
         field = value;
 }
 
-// Runs an entry's handler on a fresh result and moves the answer into result.
+// Runs an entry's handler on result, emptied first so the handler starts as on a fresh one,
+// and takes the answer over when the handler answered with another result.
 template <typename Entry, typename Input>
 void runEntry(const Entry& entry, ProcessMessageManager& processor, const Input& input,
               MessageResult& result) {
     ProcessMessageManager& self = entry.target ? *entry.target : processor;
-    MessageResult fresh;
-    MessageResult& answer = entry.handler(self, fresh, input);
-    if (&answer == &fresh) {
-        result = std::move(fresh);
-    } else {
+    result.setStatic(nullptr);
+    MessageResult& answer = entry.handler(self, result, input);
+    if (&answer != &result)
         result = answer;
-    }
 }
 
 }  // namespace
@@ -85,20 +83,20 @@ int ProcessMessageManager::finalize(NativeStringView) {
     return 0;
 }
 
-bool ProcessMessageManager::processMessage(const NativeString& methodName,
-                                           const NativeString& arguments, MessageResult& result,
-                                           const MessageRecord& record) {
+bool ProcessMessageManager::processMessage(const MessageView& message, MessageResult& result) {
+    const NativeStringView methodName = message.methodName();
     if (const auto* entry = q7::entry::methodTable().find(methodName)) {
-        runEntry(*entry, *this, arguments, result);
+        runEntry(*entry, *this, message.arguments(), result);
         return true;
     }
     if (const auto* entry = q7::entry::recordMethodTable().find(methodName)) {
-        runEntry(*entry, *this, record, result);
+        runEntry(*entry, *this, message.record(), result);
         return true;
     }
     // The format is the fixed word; the two texts after it are the host's details.
     q7::log::hostLogWithComponent(q7::log::kDebug, kComponent, u"MethodNotFound",
-                                  u"WARN: %s message is not defined", methodName.c_str());
+                                  u"WARN: %s message is not defined",
+                                  NativeString(methodName).c_str());
     return false;
 }
 
@@ -217,12 +215,8 @@ MessageResult& ProcessMessageManager::sendToRelativeApplet(MessageResult& result
     if (relative.relativeName.empty()) {
         // Asked without the lock: the host may answer by calling back into the extension.
         relative = lookUpRelativeApplet();
-        std::lock_guard<std::mutex> lock(relativeMutex_);
-        if (relative_.relativeName.empty()) {
-            relative_ = relative;
-        } else {
-            relative = relative_;
-        }
+        q7::platform::LockGuard<q7::platform::Mutex> lock(relativeMutex_);
+        relative = keepRelative(relative);
     }
     MessageRecord addressed(record);
     addressed.targetAppletId = relative.relativeName;
@@ -234,14 +228,21 @@ bool ProcessMessageManager::reservedQuery() const {
     return false;
 }
 
-bool ProcessMessageManager::dispatch(const MessageRecord& record, MessageResult& result) {
+bool ProcessMessageManager::dispatch(const MessageView& message, MessageResult& result) {
+    const q7::entry::ProcessorRegistry& registry = q7::entry::processorRegistry();
     ProcessMessageManager* registered =
-        q7::entry::processorRegistry().find(record.targetInstanceId);
+        registry.empty() ? nullptr : registry.find(message.targetInstanceId());
     ProcessMessageManager& processor = registered ? *registered : *this;
-    return processor.processMessage(record.methodName, record.arguments, result, record);
+    return processor.processMessage(message, result);
+}
+
+RelativeApplet ProcessMessageManager::keepRelative(const RelativeApplet& found) {
+    if (relative_.relativeName.empty())
+        relative_ = found;
+    return relative_;
 }
 
 RelativeApplet ProcessMessageManager::relativeApplet() const {
-    std::lock_guard<std::mutex> lock(relativeMutex_);
+    q7::platform::LockGuard<q7::platform::Mutex> lock(relativeMutex_);
     return relative_;
 }

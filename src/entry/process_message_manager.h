@@ -6,11 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "base/native_string.h"
 #include "entry/message_record.h"
 #include "entry/message_result.h"
+#include "entry/message_view.h"
+#include "platform/thread_annotations.h"
 #include "q7prefs/host_api.h"
 
 // What initialize read from the CommandLineArguments document.
@@ -49,10 +50,11 @@ class ProcessMessageManager {
     virtual int initialize(NativeStringView commandLine, const HostInitRecord& hostInitRecord);
     // Destroys the processors of the registry. Returns 0.
     virtual int finalize(NativeStringView text);
-    // Runs the handler registered for methodName and stores its answer in result; false
-    // (result untouched, a MethodNotFound host log call) when none is registered.
-    virtual bool processMessage(const NativeString& methodName, const NativeString& arguments,
-                                MessageResult& result, const MessageRecord& record);
+    // Runs the handler registered for the message's method and stores its answer in
+    // result; false (result untouched, a MethodNotFound host log call) when none is
+    // registered. A handler of the method table gets the arguments in place; one of the
+    // record table gets message.record().
+    virtual bool processMessage(const MessageView& message, MessageResult& result);
     virtual const HostContext& hostContext() const;
 
     // Each send stores the host's reply in result.text (empty without a send callback or
@@ -84,26 +86,31 @@ class ProcessMessageManager {
                                                      const NativeString& arguments, bool flag);
     // Sends a copy of record addressed to the related applet, asking the core for the
     // relation ("GetAppletRelation") until a reply names it.
-    virtual MessageResult& sendToRelativeApplet(MessageResult& result, const MessageRecord& record);
+    virtual MessageResult& sendToRelativeApplet(MessageResult& result, const MessageRecord& record)
+        EXCLUDES(relativeMutex_);
     // Kept for the slot layout hosts know; false in every processor of this extension.
     virtual bool reservedQuery() const;
 
-    // Hands record to the processor registered under its targetInstanceId, else to this one.
-    bool dispatch(const MessageRecord& record, MessageResult& result);
+    // Hands message to the processor registered under its targetInstanceId, else to this
+    // one.
+    bool dispatch(const MessageView& message, MessageResult& result);
 
     const AppletIdentity& appletIdentity() const { return identity_; }
-    RelativeApplet relativeApplet() const;
+    RelativeApplet relativeApplet() const EXCLUDES(relativeMutex_);
 
   private:
     MessageResult& sendTo(MessageResult& result, const char16_t* targetKind,
                           const NativeString* appletId, const NativeString* appletVersion,
                           const NativeString& methodName, const NativeString& arguments,
                           uint8_t flag1);
-    RelativeApplet lookUpRelativeApplet();
+    // Asks the core; the host may answer by calling back in, so no lock is held.
+    RelativeApplet lookUpRelativeApplet() EXCLUDES(relativeMutex_);
+    // The first relation found is kept; later finds give way to it. Returns the kept one.
+    RelativeApplet keepRelative(const RelativeApplet& found) REQUIRES(relativeMutex_);
 
     AppletIdentity identity_;
     HostContext context_;
     // Relative sends may come from several host threads; the host call runs unlocked.
-    mutable std::mutex relativeMutex_;
-    RelativeApplet relative_;
+    mutable q7::platform::Mutex relativeMutex_;
+    RelativeApplet relative_ GUARDED_BY(relativeMutex_);
 };

@@ -1,6 +1,5 @@
 #include "identity/disk_serials.h"
 
-#include <mutex>
 #include <string>
 
 #include "base/utf.h"
@@ -8,6 +7,7 @@
 #include "platform/com.h"
 #include "platform/disk_drives.h"
 #include "platform/system_info.h"
+#include "platform/thread_annotations.h"
 
 namespace q7::identity {
 namespace {
@@ -18,8 +18,8 @@ namespace disks = platform::disks;
 constexpr const char* kTag = "VLT";
 
 struct SerialList {
-    std::mutex mutex;
-    std::vector<NativeString> serials;
+    platform::Mutex mutex;
+    std::vector<NativeString> serials GUARDED_BY(mutex);
 };
 
 SerialList& serialList() {
@@ -46,8 +46,8 @@ const char* connectFailureText(platform::sysinfo::Service::Step step) {
     return "Could not connect while getting hdd serial number. Error code = 0x%x";
 }
 
-// The drive query; appends to serials. Runs with the list's lock held.
-bool queryDriveSerials(bool usb, std::vector<NativeString>& serials) {
+// The drive query; appends to the list's serials.
+bool queryDriveSerials(bool usb, SerialList& list) REQUIRES(list.mutex) {
     com::HRESULT hr = com::initialize(com::Apartment::MultiThreaded);
     if (hr != com::S_OK && hr != com::S_FALSE && hr != com::RPC_E_CHANGED_MODE) {
         log::warnA(fileLogger(), kTag,
@@ -83,7 +83,7 @@ bool queryDriveSerials(bool usb, std::vector<NativeString>& serials) {
                            drive.serialError);
                 break;
             case disks::DiskDrive::Serial::Text:
-                serials.push_back(base::toNative(drive.serial));
+                list.serials.push_back(base::toNative(drive.serial));
                 appended = true;
                 break;
             case disks::DiskDrive::Serial::Null:
@@ -97,21 +97,21 @@ bool queryDriveSerials(bool usb, std::vector<NativeString>& serials) {
 
 bool getHardDiskSerialNumber(bool usb) {
     SerialList& list = serialList();
-    std::lock_guard<std::mutex> lock(list.mutex);
+    const platform::LockGuard<platform::Mutex> lock(list.mutex);
     if (!list.serials.empty())
         return true;
-    return queryDriveSerials(usb, list.serials);
+    return queryDriveSerials(usb, list);
 }
 
 std::vector<NativeString> diskSerialList() {
     SerialList& list = serialList();
-    std::lock_guard<std::mutex> lock(list.mutex);
+    const platform::LockGuard<platform::Mutex> lock(list.mutex);
     return list.serials;
 }
 
 bool diskSerialListEmpty() {
     SerialList& list = serialList();
-    std::lock_guard<std::mutex> lock(list.mutex);
+    const platform::LockGuard<platform::Mutex> lock(list.mutex);
     return list.serials.empty();
 }
 

@@ -3,8 +3,11 @@
 extern "C" {
 #include <pci/pci.h>
 }
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <algorithm>
@@ -12,13 +15,14 @@ extern "C" {
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <tuple>
 #include <utility>
 
-#include "platform/files.h"
+#include "platform/descriptor.h"
 #include "platform/pci_names.h"
 #include "platform/system_info.h"
+#include "platform/thread_annotations.h"
 
 namespace q7::platform::pci {
 namespace {
@@ -57,9 +61,13 @@ constexpr int kLookupFlags = PCI_LOOKUP_DEVICE | PCI_LOOKUP_NO_HWDB;
 
 using NameKey = std::tuple<std::string, uint16_t, uint16_t>;  // ids file, vendor, device
 
-std::mutex gNamesMutex;
-std::map<NameKey, std::string>& nameCache() {
-    static std::map<NameKey, std::string> cache;
+// The names looked up so far, for every list read in this process.
+struct NameCache {
+    Mutex mutex;
+    std::map<NameKey, std::string> names GUARDED_BY(mutex);
+};
+NameCache& nameCache() {
+    static NameCache cache;
     return cache;
 }
 
@@ -153,9 +161,10 @@ std::vector<std::string> libpciNames(pci_access* access, std::span<const PciIdPa
     return names;
 }
 
-// The file libpci reads for the list it is given, when that can be told for certain: a
-// compressed list (".gz", or gzip bytes) is left to libpci, which may decompress it.
-bool plainListText(const char* listName, std::string& text) {
+// Reads, a buffer at a time, the file libpci reads for the list it is given, when that can
+// be told for certain: a compressed list (".gz", or gzip bytes) is left to libpci, which may
+// decompress it. False when the file is not read whole or its text is not plain.
+bool readPlainList(const char* listName, PlainListReader& reader) {
     std::string path = listName ? listName : "";
     constexpr std::string_view kGz = ".gz";
     if (path.size() >= kGz.size() && path.compare(path.size() - kGz.size(), kGz.size(), kGz) == 0) {
@@ -164,24 +173,51 @@ bool plainListText(const char* listName, std::string& text) {
             return false;
         path.resize(path.size() - kGz.size());
     }
-    if (path.empty() || !readFile(path, text))
+    if (path.empty())
         return false;
-    return !(text.size() >= 2 && text[0] == '\x1f' && text[1] == '\x8b');
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    constexpr size_t kBufferSize = 64 * 1024;
+    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
+    if (!buffer)
+        return false;
+    for (bool first = true;; first = false) {
+        size_t filled = 0;
+        while (filled < kBufferSize) {
+            const ssize_t n = ::read(file.get(), buffer.get() + filled, kBufferSize - filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            filled += static_cast<size_t>(n);
+        }
+        if (first && filled >= 2 && buffer[0] == '\x1f' && buffer[1] == '\x8b')
+            return false;
+        if (!reader.read(std::string_view(buffer.get(), filled)))
+            return false;
+        if (filled < kBufferSize)
+            return true;
+    }
 }
 
 // Names from the plain list when there is one, else from libpci on access.
 std::vector<std::string> namesFor(pci_access* access, std::span<const PciIdPair> ids) {
-    std::string text;
+    PlainListReader reader(ids);
     std::vector<std::string> names;
-    if (plainListText(access->id_file_name, text) && namesFromPlainList(text, ids, names))
+    if (readPlainList(access->id_file_name, reader) && reader.finish(names))
         return names;
     return libpciNames(access, ids);
 }
 
 // Fills the descriptions from the cache, reading the name list once for names not seen yet.
 void describe(pci_access* access, const std::string& idsKey, std::vector<PciDevice>& devices) {
-    std::lock_guard<std::mutex> lock(gNamesMutex);
-    auto& cache = nameCache();
+    NameCache& known = nameCache();
+    const LockGuard<Mutex> lock(known.mutex);
+    auto& cache = known.names;
     std::vector<PciIdPair> missing;
     for (const PciDevice& device : devices) {
         const NameKey key{idsKey, device.vendorId, device.deviceId};

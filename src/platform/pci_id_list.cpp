@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 namespace q7::platform::pci {
 namespace {
 
-// Longer lines than this are left to libpci, which limits the length of a line.
+// Longer lines than this are left to libpci, which limits the length of every line, a
+// comment's too.
 constexpr size_t kLongestPlainLine = 512;
 // Names as long as the caller's buffer would be cut short, which libpci marks its own way.
 constexpr size_t kLongestName = 200;
@@ -23,136 +23,167 @@ constexpr auto kHexValues = [] {
     return values;
 }();
 
-// The value of Digits lower-case hex digits at text[at]; none when they are not all there.
-template <size_t Digits>
-inline std::optional<uint32_t> lowerHex(std::string_view text, size_t at) {
-    if (at + Digits > text.size())
-        return std::nullopt;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data() + at);
-    uint32_t value = 0;
-    uint32_t invalid = 0;
-    for (size_t i = 0; i < Digits; ++i) {
-        const uint32_t digit = kHexValues[p[i]];
-        invalid |= digit;
-        value = value << 4 | (digit & 0xF);
-    }
-    if (invalid > 0xF)
-        return std::nullopt;
-    return value;
+// The value of two or four lower-case hex digits at p (all there: the caller checked the
+// length), -1 when one is not such a digit. Written out, as this runs for every line of a
+// list of some 36,000, where the compiler would call them as unlikely.
+[[gnu::always_inline]] inline uint32_t hexValue(char c) {
+    return kHexValues[static_cast<unsigned char>(c)];
+}
+[[gnu::always_inline]] inline int32_t lowerHex2(const char* p) {
+    const uint32_t a = hexValue(p[0]);
+    const uint32_t b = hexValue(p[1]);
+    return (a | b) <= 0xF ? static_cast<int32_t>(a << 4 | b) : -1;
+}
+[[gnu::always_inline]] inline int32_t lowerHex4(const char* p) {
+    const uint32_t a = hexValue(p[0]);
+    const uint32_t b = hexValue(p[1]);
+    const uint32_t c = hexValue(p[2]);
+    const uint32_t d = hexValue(p[3]);
+    return (a | b | c | d) <= 0xF ? static_cast<int32_t>(a << 12 | b << 8 | c << 4 | d) : -1;
 }
 
-// The name of an entry whose id ends at `at`: two blanks, then a name that starts with
-// neither a blank nor a tab. Empty when the line is not of that form.
-inline std::string_view nameAfter(std::string_view line, size_t at) {
-    const char* p = line.data();
-    if (line.size() <= at + 2 || p[at] != ' ' || p[at + 1] != ' ' || p[at + 2] == ' ' ||
-        p[at + 2] == '\t')
-        return {};
-    return std::string_view(p + at + 2, line.size() - at - 2);
+// Whether a name follows at `at`: two blanks, then a first character that is neither a
+// blank nor a tab. The caller checked that the line is longer than at + 2.
+[[gnu::always_inline]] inline bool nameAt(const char* p, size_t at) {
+    return p[at] == ' ' && p[at + 1] == ' ' && p[at + 2] != ' ' && p[at + 2] != '\t';
 }
 
 uint32_t key(uint32_t vendor, uint32_t device) {
     return vendor << 16 | device;
 }
 
-// Ids of one level of the list, each above the one before it in the same block.
-class Ascending {
-  public:
-    bool next(int64_t id) {
-        if (id <= last_)
-            return false;
-        last_ = id;
-        return true;
-    }
-    void restart() { last_ = -1; }
-
-  private:
-    int64_t last_ = -1;
-};
-
 }  // namespace
 
-bool namesFromPlainList(std::string_view list, std::span<const PciIdPair> ids,
-                        std::vector<std::string>& names) {
-    if (list.find('\0') != std::string_view::npos || list.find('\r') != std::string_view::npos)
+PlainListReader::PlainListReader(std::span<const PciIdPair> ids) : ids_(ids.begin(), ids.end()) {
+    wanted_.reserve(ids.size());
+    for (const PciIdPair& id : ids) wanted_.push_back(key(id.vendor, id.device));
+    std::sort(wanted_.begin(), wanted_.end());
+    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+    found_.resize(wanted_.size());
+}
+
+bool PlainListReader::read(std::string_view piece) {
+    if (!plain_)
         return false;
-    std::vector<uint32_t> wanted;
-    wanted.reserve(ids.size());
-    for (const PciIdPair& id : ids) wanted.push_back(key(id.vendor, id.device));
-    std::sort(wanted.begin(), wanted.end());
-    std::vector<std::string_view> found(wanted.size());
-
-    enum class Block { kNone, kVendor, kDevice, kClass, kSubclass };
-    Block block = Block::kNone;
-    Ascending vendors, devices, subsystems, classes, subclasses, interfaces;
-    uint32_t vendor = 0;
-    bool vendorWanted = false;
-    for (size_t pos = 0; pos < list.size();) {
-        const size_t end = list.find('\n', pos);
-        if (end == std::string_view::npos)
-            return false;  // a last line without a line feed
-        const std::string_view line = list.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line.size() >= kLongestPlainLine || line.back() == ' ' || line.back() == '\t')
-            return false;
-        size_t tabs = 0;
-        while (tabs < line.size() && line[tabs] == '\t') ++tabs;
-        if (tabs == 0 && line.size() > 1 && line[0] == 'C' && line[1] == ' ') {
-            const auto id = lowerHex<2>(line, 2);
-            if (!id || nameAfter(line, 4).empty() || !classes.next(*id))
-                return false;
-            subclasses.restart();
-            block = Block::kClass;
-        } else if (tabs == 0) {
-            const auto id = lowerHex<4>(line, 0);
-            if (!id || nameAfter(line, 4).empty() || !vendors.next(*id))
-                return false;
-            vendor = *id;
-            vendorWanted =
-                std::binary_search(wanted.begin(), wanted.end(), key(vendor, 0),
-                                   [](uint32_t a, uint32_t b) { return a >> 16 < b >> 16; });
-            devices.restart();
-            block = Block::kVendor;
-        } else if (tabs == 1 && (block == Block::kVendor || block == Block::kDevice)) {
-            const auto id = lowerHex<4>(line, 1);
-            const std::string_view name = nameAfter(line, 5);
-            if (!id || name.empty() || !devices.next(*id))
-                return false;
-            if (vendorWanted) {
-                const auto it = std::lower_bound(wanted.begin(), wanted.end(), key(vendor, *id));
-                if (it != wanted.end() && *it == key(vendor, *id))
-                    found[static_cast<size_t>(it - wanted.begin())] = name;
-            }
-            subsystems.restart();
-            block = Block::kDevice;
-        } else if (tabs == 1 && (block == Block::kClass || block == Block::kSubclass)) {
-            const auto id = lowerHex<2>(line, 1);
-            if (!id || nameAfter(line, 3).empty() || !subclasses.next(*id))
-                return false;
-            interfaces.restart();
-            block = Block::kSubclass;
-        } else if (tabs == 2 && block == Block::kDevice) {
-            const auto subVendor = lowerHex<4>(line, 2);
-            const auto subDevice = lowerHex<4>(line, 7);
-            if (!subVendor || line.size() < 7 || line[6] != ' ' || !subDevice ||
-                nameAfter(line, 11).empty() || !subsystems.next(key(*subVendor, *subDevice)))
-                return false;
-        } else if (tabs == 2 && block == Block::kSubclass) {
-            const auto id = lowerHex<2>(line, 2);
-            if (!id || nameAfter(line, 4).empty() || !interfaces.next(*id))
-                return false;
-        } else {
-            return false;
-        }
+    if (std::memchr(piece.data(), '\0', piece.size()) ||
+        std::memchr(piece.data(), '\r', piece.size()))
+        return plain_ = false;
+    const char* const begin = piece.data();
+    const char* const end = begin + piece.size();
+    const char* p = begin;
+    if (!partial_.empty()) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', piece.size()));
+        const size_t taken = lf ? static_cast<size_t>(lf - p) : piece.size();
+        if (partial_.size() + taken >= kLongestPlainLine)
+            return plain_ = false;
+        partial_.append(p, taken);
+        if (!lf)
+            return true;
+        if (!line(partial_))
+            return plain_ = false;
+        partial_.clear();
+        p = lf + 1;
     }
+    while (p < end) {
+        const auto* lf =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!lf) {
+            if (static_cast<size_t>(end - p) >= kLongestPlainLine)
+                return plain_ = false;
+            partial_.assign(p, end);
+            return true;
+        }
+        if (!line(std::string_view(p, static_cast<size_t>(lf - p))))
+            return plain_ = false;
+        p = lf + 1;
+    }
+    return true;
+}
 
+bool PlainListReader::line(std::string_view text) {
+    const size_t n = text.size();
+    const char* p = text.data();
+    if (n >= kLongestPlainLine)
+        return false;
+    if (n == 0 || p[0] == '#')
+        return true;
+    if (p[n - 1] == ' ' || p[n - 1] == '\t')
+        return false;
+    if (p[0] != '\t') {
+        if (p[0] != 'C' || n < 2 || p[1] != ' ')
+            return vendorLine(text);
+        const int32_t id = n > 6 && nameAt(p, 4) ? lowerHex2(p + 2) : -1;
+        if (id < 0 || !classes_.next(id))
+            return false;
+        subclasses_.restart();
+        block_ = Block::kClass;
+        return true;
+    }
+    if (n > 1 && p[1] != '\t') {  // one tab
+        if (block_ == Block::kVendor || block_ == Block::kDevice)
+            return deviceLine(text);
+        if (block_ != Block::kClass && block_ != Block::kSubclass)
+            return false;
+        const int32_t id = n > 5 && nameAt(p, 3) ? lowerHex2(p + 1) : -1;
+        if (id < 0 || !subclasses_.next(id))
+            return false;
+        interfaces_.restart();
+        block_ = Block::kSubclass;
+        return true;
+    }
+    if (n > 2 && p[2] != '\t') {  // two tabs
+        if (block_ == Block::kDevice) {
+            if (n <= 13 || p[6] != ' ' || !nameAt(p, 11))
+                return false;
+            const int32_t subVendor = lowerHex4(p + 2);
+            const int32_t subDevice = lowerHex4(p + 7);
+            return (subVendor | subDevice) >= 0 &&
+                   subsystems_.next(int64_t{subVendor} << 16 | subDevice);
+        }
+        const int32_t id =
+            block_ == Block::kSubclass && n > 6 && nameAt(p, 4) ? lowerHex2(p + 2) : -1;
+        return id >= 0 && interfaces_.next(id);
+    }
+    return false;
+}
+
+bool PlainListReader::vendorLine(std::string_view text) {
+    const char* p = text.data();
+    const int32_t id = text.size() > 6 && nameAt(p, 4) ? lowerHex4(p) : -1;
+    if (id < 0 || !vendors_.next(id))
+        return false;
+    vendor_ = static_cast<uint32_t>(id);
+    while (next_ < wanted_.size() && wanted_[next_] < key(vendor_, 0)) ++next_;
+    vendorWanted_ = next_ < wanted_.size() && wanted_[next_] >> 16 == vendor_;
+    devices_.restart();
+    block_ = Block::kVendor;
+    return true;
+}
+
+bool PlainListReader::deviceLine(std::string_view text) {
+    const char* p = text.data();
+    const int32_t id = text.size() > 7 && nameAt(p, 5) ? lowerHex4(p + 1) : -1;
+    if (id < 0 || !devices_.next(id))
+        return false;
+    if (vendorWanted_) {
+        const uint32_t entry = key(vendor_, static_cast<uint32_t>(id));
+        while (next_ < wanted_.size() && wanted_[next_] < entry) ++next_;
+        if (next_ < wanted_.size() && wanted_[next_] == entry)
+            found_[next_].assign(text.substr(7));
+    }
+    subsystems_.restart();
+    block_ = Block::kDevice;
+    return true;
+}
+
+bool PlainListReader::finish(std::vector<std::string>& names) {
+    if (!plain_ || !partial_.empty())
+        return false;  // not plain, or a last line without a line feed
     std::vector<std::string> result;
-    result.reserve(ids.size());
-    for (const PciIdPair& id : ids) {
-        const auto it = std::lower_bound(wanted.begin(), wanted.end(), key(id.vendor, id.device));
-        const std::string_view name = found[static_cast<size_t>(it - wanted.begin())];
+    result.reserve(ids_.size());
+    for (const PciIdPair& id : ids_) {
+        const auto it = std::lower_bound(wanted_.begin(), wanted_.end(), key(id.vendor, id.device));
+        const std::string& name = found_[static_cast<size_t>(it - wanted_.begin())];
         if (name.size() > kLongestName)
             return false;
         if (name.empty()) {
@@ -160,11 +191,17 @@ bool namesFromPlainList(std::string_view list, std::span<const PciIdPair> ids,
             std::snprintf(unknown, sizeof unknown, "Device %04x", id.device);
             result.emplace_back(unknown);
         } else {
-            result.emplace_back(name);
+            result.push_back(name);
         }
     }
     names = std::move(result);
     return true;
+}
+
+bool namesFromPlainList(std::string_view list, std::span<const PciIdPair> ids,
+                        std::vector<std::string>& names) {
+    PlainListReader reader(ids);
+    return reader.read(list) && reader.finish(names);
 }
 
 }  // namespace q7::platform::pci

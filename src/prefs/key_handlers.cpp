@@ -34,19 +34,20 @@ NativeString keyListDocument(const std::vector<NativeString>& keys) {
 }
 
 MessageResult& handleListKeys(ProcessMessageManager&, MessageResult& result,
-                              const NativeString& arguments) {
+                              NativeStringView arguments) {
     log::hostLog(log::kTrace, u"Inside ListKeys");
     const PrefsArguments args =
-        readPrefsArguments(arguments, kFieldAppId | kFieldEncrypted | kFieldGlobal);
+        readPrefsArguments(arguments, kFieldAppId, kFieldEncrypted | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (!manager)
         return refuse(result, u"ListKeys", u"the extension is not initialized");
     if (args.appID.empty())
-        return refuse(result, u"ListKeys", missingArgumentReason(arguments, args, kFieldAppId));
-    const bool global = argumentFlag(args.global);
+        return refuse(result, u"ListKeys",
+                      missingArgumentReason(NativeString(arguments), args, kFieldAppId));
+    const bool global = args.flag(kFieldGlobal);
     if (!manager->hasOwner(global))
         return refuse(result, u"ListKeys", kNoPerson);
-    const bool encrypted = argumentFlag(args.encrypted);
+    const bool encrypted = args.flag(kFieldEncrypted);
     std::vector<NativeString> keys;
     if (manager->listKeys(args.appID, encrypted, global, keys) != 1) {
         return refuse(result, u"ListKeys",
@@ -58,21 +59,22 @@ MessageResult& handleListKeys(ProcessMessageManager&, MessageResult& result,
 }
 
 MessageResult& handleRemoveValue(ProcessMessageManager&, MessageResult& result,
-                                 const NativeString& arguments) {
+                                 NativeStringView arguments) {
     log::hostLog(log::kInfo, u"Inside RemoveValue");
     const PrefsArguments args =
-        readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldEncrypted | kFieldGlobal);
+        readPrefsArguments(arguments, kFieldAppId | kFieldKey, kFieldEncrypted | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (!manager)
         return refuse(result, u"RemoveValue", u"the extension is not initialized");
     if (args.appID.empty() || args.key.empty()) {
-        return refuse(result, u"RemoveValue",
-                      missingArgumentReason(arguments, args, kFieldAppId | kFieldKey));
+        return refuse(
+            result, u"RemoveValue",
+            missingArgumentReason(NativeString(arguments), args, kFieldAppId | kFieldKey));
     }
-    const bool global = argumentFlag(args.global);
+    const bool global = args.flag(kFieldGlobal);
     if (!manager->hasOwner(global))
         return refuse(result, u"RemoveValue", NativeString(kNoPerson) + u"; nothing was removed");
-    const bool encrypted = argumentFlag(args.encrypted);
+    const bool encrypted = args.flag(kFieldEncrypted);
     if (manager->removeValue(args.appID, args.key, encrypted, global) != 1) {
         return refuse(result, u"RemoveValue",
                       encrypted ? u"the secure store did not remove the value"

@@ -20,9 +20,9 @@
 namespace q7::prefs {
 
 MessageResult& handleListKeys(ProcessMessageManager&, MessageResult& result,
-                              const NativeString& arguments);
+                              NativeStringView arguments);
 MessageResult& handleRemoveValue(ProcessMessageManager&, MessageResult& result,
-                                 const NativeString& arguments);
+                                 NativeStringView arguments);
 
 // The ListKeys answer of keys.
 NativeString keyListDocument(const std::vector<NativeString>& keys);

@@ -17,7 +17,7 @@ constexpr char16_t kConfigFileName[] = u"Q7Config.xml";
 }  // namespace
 
 MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager&, MessageResult& result,
-                                           const NativeString& arguments) {
+                                           NativeStringView arguments) {
     log::hostLogWithComponent(log::kInfo, kComponent, u"Inside GetLocalConfigXmlPath");
     const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId);
     if (args.appID.empty()) {

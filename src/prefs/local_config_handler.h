@@ -12,6 +12,6 @@ class ProcessMessageManager;
 namespace q7::prefs {
 
 MessageResult& handleGetLocalConfigXmlPath(ProcessMessageManager& processor, MessageResult& result,
-                                           const NativeString& arguments);
+                                           NativeStringView arguments);
 
 }  // namespace q7::prefs

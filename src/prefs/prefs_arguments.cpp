@@ -6,7 +6,9 @@
 
 #include "base/unit_words.h"
 #include "prefs/name_text.h"
-#include "xml/xml_parser.h"
+#include "xml/child_fields.h"
+#include "xml/short_text.h"
+#include "xml/text_document.h"
 
 namespace q7::prefs {
 namespace {
@@ -84,28 +86,60 @@ bool holdsUnnamableText(NativeStringView document) {
     return false;
 }
 
-PrefsArguments readPrefsArguments(const NativeString& document, unsigned fields) {
+namespace {
+
+// argumentFlag of a field's UTF-8 text.
+bool isTrue(const char* text) {
+    return text[0] == 't' && text[1] == 'r' && text[2] == 'u' && text[3] == 'e' && text[4] == 0;
+}
+
+}  // namespace
+
+PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields, unsigned flags) {
     PrefsArguments arguments;
-    XMLParser parser;
-    if (holdsUnnamableText(document) || !parser.initWithXMLString(document))
+    q7::xml::TextDocument parsed;
+    if (!parsed.parse(document))
         return arguments;
-    // Each field as "//q7prefs/<name>" selects it, all of them in one walk.
+    // An unpaired surrogate keeps a document from parsing. A NUL can only be where the text
+    // is not all ASCII or ended early, a reference only where "&#" occurs: elsewhere the
+    // full check has nothing to find.
+    if ((parsed.characterReferences() || !parsed.wholeAsciiText()) && holdsUnnamableText(document))
+        return arguments;
+    // Each field as "//q7prefs/<name>" selects it, all of them in one walk. The document
+    // element is the only element of the document, so the walk starts there.
+    struct Reading {
+        PrefsArguments& arguments;
+        unsigned fields;
+        unsigned flags;
+        const Field* asked[kFieldCount];
+    } reading{arguments, fields, flags, {}};
     const char* names[kFieldCount];
-    NativeString* outs[kFieldCount];
     size_t wanted = 0;
     for (const Field& f : kFields) {
-        if ((fields & f.field) == 0)
+        if (((fields | flags) & f.field) == 0)
             continue;
         names[wanted] = f.name;
-        outs[wanted] = &(arguments.*f.member);
+        reading.asked[wanted] = &f;
         ++wanted;
     }
-    parser.childFieldTexts("q7prefs", std::span<const char* const>(names, wanted),
-                           std::span<NativeString* const>(outs, wanted));
+    q7::xml::readChildFields(
+        parsed.documentElement(), "q7prefs", std::span<const char* const>(names, wanted),
+        [](void* context, size_t index, const char* text) {
+            Reading& r = *static_cast<Reading*>(context);
+            const Field& f = *r.asked[index];
+            if ((r.fields & f.field) != 0)
+                q7::xml::assignNative(text, r.arguments.*f.member);
+            if ((r.flags & f.field) != 0 && text[0] != 0) {
+                r.arguments.emptyFlags &= ~f.field;
+                if (isTrue(text))
+                    r.arguments.trueFlags |= f.field;
+            }
+        },
+        &reading);
     return arguments;
 }
 
-bool argumentFlag(const NativeString& text, bool whenEmpty) {
+bool argumentFlag(NativeStringView text, bool whenEmpty) {
     return text.empty() ? whenEmpty : text == u"true";
 }
 

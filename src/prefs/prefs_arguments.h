@@ -30,16 +30,27 @@ struct PrefsArguments {
     NativeString global;
     NativeString persist;
     NativeString pguid;
+    // The fields asked for as flags (their texts stay empty unless also asked for as text):
+    // a bit in trueFlags when the text is exactly "true", in emptyFlags when it is empty or
+    // the field is absent.
+    unsigned trueFlags = 0;
+    unsigned emptyFlags = ~0u;
+
+    // A field asked for as a flag, as argumentFlag reads its text.
+    bool flag(PrefsField field, bool whenEmpty = false) const {
+        return (emptyFlags & field) != 0 ? whenEmpty : (trueFlags & field) != 0;
+    }
 };
 
 // True when document holds a NUL or an unpaired surrogate, as such or as a reference.
 bool holdsUnnamableText(NativeStringView document);
 
-// Reads the fields named in the mask (PrefsField bits); the others stay empty.
-PrefsArguments readPrefsArguments(const NativeString& document, unsigned fields);
+// Reads the fields named in the mask (PrefsField bits) as text, and those named in flags as
+// flags (PrefsArguments::flag); the others stay empty. Only the texts are converted.
+PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields, unsigned flags = 0);
 
 // A boolean argument: true exactly for "true" (case-sensitive, untrimmed); an empty text
 // gives whenEmpty.
-bool argumentFlag(const NativeString& text, bool whenEmpty = false);
+bool argumentFlag(NativeStringView text, bool whenEmpty = false);
 
 }  // namespace q7::prefs

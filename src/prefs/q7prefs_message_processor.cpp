@@ -12,7 +12,6 @@ namespace {
 
 using q7::log::kInfo;
 using q7::log::kTrace;
-using q7::prefs::argumentFlag;
 using q7::prefs::logRequestFailure;
 using q7::prefs::missingArgumentReason;
 using q7::prefs::readPrefsArguments;
@@ -30,26 +29,26 @@ MessageResult& refuse(MessageResult& result, const char16_t* method, NativeStrin
 
 // The reason for a request with an empty required field, or without a manager.
 MessageResult& refuseArguments(MessageResult& result, const char16_t* method,
-                               const NativeString& document, const q7::prefs::PrefsArguments& args,
+                               NativeStringView document, const q7::prefs::PrefsArguments& args,
                                unsigned required, bool haveManager) {
     if (!haveManager)
         return refuse(result, method, u"the extension is not initialized");
-    return refuse(result, method, missingArgumentReason(document, args, required));
+    return refuse(result, method, missingArgumentReason(NativeString(document), args, required));
 }
 
 MessageResult& handleGetValue(ProcessMessageManager&, MessageResult& result,
-                              const NativeString& arguments) {
+                              NativeStringView arguments) {
     q7::log::hostLog(kTrace, u"Inside GetValue");
     using namespace q7::prefs;
-    PrefsArguments args = readPrefsArguments(
-        arguments, kFieldAppId | kFieldKey | kFieldDefault | kFieldEncrypted | kFieldGlobal);
+    PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldDefault,
+                                             kFieldEncrypted | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (args.appID.empty() || args.key.empty() || !manager)
         return refuseArguments(result, u"GetValue", arguments, args, kFieldAppId | kFieldKey,
                                manager != nullptr);
     NativeString value;
     if (manager->copyValue(args.appID, args.key, args.defaultValue, value,
-                           argumentFlag(args.encrypted), argumentFlag(args.global)) != 1) {
+                           args.flag(kFieldEncrypted), args.flag(kFieldGlobal)) != 1) {
         return refuse(result, u"GetValue", u"the value could not be read");
     }
     result.setText(std::move(value));
@@ -57,21 +56,20 @@ MessageResult& handleGetValue(ProcessMessageManager&, MessageResult& result,
 }
 
 MessageResult& handleSetValue(ProcessMessageManager&, MessageResult& result,
-                              const NativeString& arguments) {
+                              NativeStringView arguments) {
     q7::log::hostLog(kInfo, u"Inside SetValue");
     using namespace q7::prefs;
-    const PrefsArguments args =
-        readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldValue | kFieldEncrypted |
-                                          kFieldPersist | kFieldGlobal);
+    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldKey | kFieldValue,
+                                                   kFieldEncrypted | kFieldPersist | kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     // An empty value cannot be stored.
     if (args.appID.empty() || args.key.empty() || args.value.empty() || !manager)
         return refuseArguments(result, u"SetValue", arguments, args,
                                kFieldAppId | kFieldKey | kFieldValue, manager != nullptr);
-    const bool encrypted = argumentFlag(args.encrypted, false);
+    const bool encrypted = args.flag(kFieldEncrypted, false);
     // A queued request (0) answers Failure although it is applied once the person is known.
     switch (manager->setValue(args.appID, args.key, args.value, encrypted,
-                              argumentFlag(args.persist, true), argumentFlag(args.global))) {
+                              args.flag(kFieldPersist, true), args.flag(kFieldGlobal))) {
         case 1:
             return answerStatic(result, kAnswerSuccess);
         case 0:
@@ -88,36 +86,36 @@ MessageResult& handleSetValue(ProcessMessageManager&, MessageResult& result,
 }
 
 MessageResult& handleSave(ProcessMessageManager&, MessageResult& result,
-                          const NativeString& arguments) {
+                          NativeStringView arguments) {
     q7::log::hostLog(kInfo, u"Inside Save");
     using namespace q7::prefs;
-    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldGlobal);
+    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId, kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (args.appID.empty() || !manager)
         return refuseArguments(result, u"Save", arguments, args, kFieldAppId, manager != nullptr);
-    if (manager->save(args.appID, argumentFlag(args.global)) != 1)
+    if (manager->save(args.appID, args.flag(kFieldGlobal)) != 1)
         return refuse(result, u"Save", u"not every value reached its file or the secure store");
     return answerStatic(result, kAnswerSuccess);
 }
 
 MessageResult& handleClearPrefCache(ProcessMessageManager&, MessageResult& result,
-                                    const NativeString& arguments) {
+                                    NativeStringView arguments) {
     q7::log::hostLog(kTrace, u"Inside ClearPrefCache");
     using namespace q7::prefs;
     // The encrypted argument plays no part in clearing, so it is not read.
-    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId | kFieldGlobal);
+    const PrefsArguments args = readPrefsArguments(arguments, kFieldAppId, kFieldGlobal);
     PrefCacheManager* manager = PrefCacheManager::instance();
     if (args.appID.empty() || !manager)
         return refuseArguments(result, u"ClearPrefCache", arguments, args, kFieldAppId,
                                manager != nullptr);
-    if (manager->clearPrefCache(args.appID, argumentFlag(args.global)) != 1)
+    if (manager->clearPrefCache(args.appID, args.flag(kFieldGlobal)) != 1)
         return refuse(result, u"ClearPrefCache", u"the cache could not be cleared");
     result.setText(NativeString());
     return result;
 }
 
 MessageResult& handleSetPersonGuid(ProcessMessageManager&, MessageResult& result,
-                                   const NativeString& arguments) {
+                                   NativeStringView arguments) {
     q7::log::hostLog(kInfo, u"Inside SetPersonGuid");
     using namespace q7::prefs;
     const PrefsArguments args = readPrefsArguments(arguments, kFieldPguid);

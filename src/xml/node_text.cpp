@@ -3,8 +3,12 @@
 namespace q7::xml {
 namespace {
 
+bool isTextType(pugi::xml_node_type type) {
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+
 bool isTextNode(const pugi::xml_node& node) {
-    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+    return isTextType(node.type());
 }
 
 // Appends the text and CDATA descendants of node in document order. Iterative, so that a
@@ -33,7 +37,7 @@ std::string_view stringValue(const pugi::xml_node& node, std::string& scratch) {
             pugi::xml_node first = node.first_child();
             if (!first)
                 return {};
-            if (isTextNode(first) && !first.next_sibling())
+            if (isTextType(first.type()) && !first.next_sibling())
                 return first.value();
             scratch.clear();
             appendDescendantText(node, scratch);

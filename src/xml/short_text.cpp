@@ -18,14 +18,29 @@ Utf8Query::Utf8Query(NativeStringView query) {
 }
 
 void assignNative(std::string_view utf8, NativeString& out) {
+    // The ASCII prefix before any NUL: bytes 1 to 0x7F, one comparison each.
     size_t n = 0;
-    while (n < utf8.size() && utf8[n] != 0 && static_cast<unsigned char>(utf8[n]) < 0x80) ++n;
+    while (n < utf8.size() && static_cast<unsigned char>(utf8[n]) - 1u < 0x7Fu) ++n;
     if (n < utf8.size() && utf8[n] != 0) {
         q7::base::toNative(utf8, out);
         return;
     }
     out.resize(n);  // leaves out as it was if it throws
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(utf8[i]);
+    char16_t* units = out.data();
+    for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(utf8[i]);
+}
+
+void assignNative(const char* utf8, NativeString& out) {
+    // The ASCII prefix before the NUL: bytes 1 to 0x7F, one comparison each.
+    size_t n = 0;
+    while (static_cast<unsigned char>(utf8[n]) - 1u < 0x7Fu) ++n;
+    if (utf8[n] != 0) {
+        assignNative(std::string_view(utf8), out);
+        return;
+    }
+    out.resize(n);  // leaves out as it was if it throws
+    char16_t* units = out.data();
+    for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(utf8[i]);
 }
 
 }  // namespace q7::xml

@@ -26,5 +26,7 @@ class Utf8Query {
 
 // Assigns the UTF-16 form of utf8 to out, reusing out's storage.
 void assignNative(std::string_view utf8, NativeString& out);
+// The same for a NUL-terminated text, measured in the same pass when it is ASCII.
+void assignNative(const char* utf8, NativeString& out);
 
 }  // namespace q7::xml

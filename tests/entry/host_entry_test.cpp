@@ -44,16 +44,16 @@ ProcessMessageManager& access() {
 }
 
 MessageResult& answerWith(ProcessMessageManager&, MessageResult& result,
-                          const NativeString& arguments) {
+                          NativeStringView arguments) {
     if (arguments == u"static") {
         result.setStatic(kAnswerSuccess);
     } else {
-        result.setText(arguments);
+        result.setText(NativeString(arguments));
     }
     return result;
 }
 
-MessageResult& throwing(ProcessMessageManager&, MessageResult&, const NativeString&) {
+MessageResult& throwing(ProcessMessageManager&, MessageResult&, NativeStringView) {
     throw std::runtime_error("handler failed");
 }
 
@@ -268,9 +268,8 @@ TEST_F(HostEntry, AThrowingHandlerIsAnsweredWithFailure) {
 TEST_F(HostEntry, ARegisteredInstanceGetsItsMessages) {
     class Other : public ProcessMessageManager {
       public:
-        bool processMessage(const NativeString&, const NativeString&, MessageResult& result,
-                            const MessageRecord& record) override {
-            result.setText(u"other:" + record.methodName);
+        bool processMessage(const MessageView& message, MessageResult& result) override {
+            result.setText(u"other:" + message.record().methodName);
             return true;
         }
     };

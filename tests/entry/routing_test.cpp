@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "entry/message_view.h"
 #include "entry/method_tables.h"
 #include "entry/process_message_manager.h"
 #include "entry/processor_registry.h"
@@ -25,12 +26,12 @@ NativeString nameOf(ProcessMessageManager& p) {
 }
 
 MessageResult& echoHandler(ProcessMessageManager& p, MessageResult& result,
-                           const NativeString& arguments) {
-    result.setText(nameOf(p) + u"|" + arguments);
+                           NativeStringView arguments) {
+    result.setText(nameOf(p) + u"|" + NativeString(arguments));
     return result;
 }
 
-MessageResult& staticHandler(ProcessMessageManager&, MessageResult& result, const NativeString&) {
+MessageResult& staticHandler(ProcessMessageManager&, MessageResult& result, NativeStringView) {
     result.setStatic(kAnswerSuccess);
     return result;
 }
@@ -41,7 +42,7 @@ MessageResult& recordHandler(ProcessMessageManager& p, MessageResult& result,
     return result;
 }
 
-MessageResult& otherResultHandler(ProcessMessageManager&, MessageResult&, const NativeString&) {
+MessageResult& otherResultHandler(ProcessMessageManager&, MessageResult&, NativeStringView) {
     static MessageResult kept;
     kept.setText(u"kept elsewhere");
     return kept;
@@ -71,7 +72,7 @@ TEST_F(Routing, NullTargetGetsTheRoutingProcessor) {
     q7::entry::methodTable().add(u"Route.Null", &echoHandler);
     MessageResult result;
     const MessageRecord r = record(u"Route.Null", u"<a/>");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|<a/>");
     EXPECT_EQ(result.staticText, nullptr);
     EXPECT_TRUE(q7test::HostLogRecorder::snapshot().empty());
@@ -82,7 +83,7 @@ TEST_F(Routing, ObjectTargetGetsThatObject) {
     q7::entry::methodTable().add(u"Route.Object", &echoHandler, &target);
     MessageResult result;
     const MessageRecord r = record(u"Route.Object", u"x");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"target|x");
 }
 
@@ -91,10 +92,10 @@ TEST_F(Routing, StaticAnswersAndAnswersKeptElsewhereReachTheResult) {
     q7::entry::methodTable().add(u"Route.Elsewhere", &otherResultHandler);
     MessageResult result;
     MessageRecord r = record(u"Route.Static", u"");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.staticText, kAnswerSuccess);
     r = record(u"Route.Elsewhere", u"");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"kept elsewhere");
     EXPECT_EQ(result.staticText, nullptr);
 }
@@ -103,13 +104,13 @@ TEST_F(Routing, RecordTableGetsTheWholeRecord) {
     q7::entry::recordMethodTable().add(u"Route.Record", &recordHandler);
     MessageResult result;
     const MessageRecord r = record(u"Route.Record", u"<b/>");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|record|src|<b/>");
 
     NamedProcessor target(u"target");
     q7::entry::recordMethodTable().add(u"Route.RecordObject", &recordHandler, &target);
     const MessageRecord r2 = record(u"Route.RecordObject", u"");
-    EXPECT_TRUE(processor.processMessage(r2.methodName, r2.arguments, result, r2));
+    EXPECT_TRUE(processor.processMessage(MessageView(r2), result));
     EXPECT_EQ(result.text, u"target|record|src|");
 }
 
@@ -118,7 +119,7 @@ TEST_F(Routing, MethodTableWinsOverRecordTable) {
     q7::entry::recordMethodTable().add(u"Route.Both", &recordHandler);
     MessageResult result;
     const MessageRecord r = record(u"Route.Both", u"args");
-    EXPECT_TRUE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_TRUE(processor.processMessage(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|args");
 }
 
@@ -130,7 +131,7 @@ TEST_F(Routing, UnknownAndWrongCaseMethodsLogMethodNotFound) {
         MessageResult result;
         result.setText(u"untouched");
         const MessageRecord r = record(method, u"<a/>");
-        EXPECT_FALSE(processor.processMessage(r.methodName, r.arguments, result, r));
+        EXPECT_FALSE(processor.processMessage(MessageView(r), result));
         EXPECT_EQ(result.text, u"untouched");
 
         const auto lines = q7test::HostLogRecorder::snapshot();
@@ -152,7 +153,7 @@ TEST_F(Routing, UnknownMethodWithoutLogCallbackIsQuiet) {
     q7::log::setHostCallback(nullptr);
     MessageResult result;
     const MessageRecord r = record(u"Route.Nothing", u"");
-    EXPECT_FALSE(processor.processMessage(r.methodName, r.arguments, result, r));
+    EXPECT_FALSE(processor.processMessage(MessageView(r), result));
     EXPECT_TRUE(q7test::HostLogRecorder::snapshot().empty());
 }
 
@@ -167,18 +168,18 @@ TEST_F(Routing, DispatchPrefersTheProcessorOfTheTargetInstance) {
     MessageRecord r = record(u"Route.Dispatch", u"a");
     r.targetInstanceId = u"inst7";
     MessageResult result;
-    EXPECT_TRUE(processor.dispatch(r, result));
+    EXPECT_TRUE(processor.dispatch(MessageView(r), result));
     EXPECT_EQ(result.text, u"instance-7|a");
 
     r.targetInstanceId = u"inst8";
-    EXPECT_TRUE(processor.dispatch(r, result));
+    EXPECT_TRUE(processor.dispatch(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|a");
 
     // The base finalize destroys the registered processors.
     EXPECT_EQ(processor.finalize(u"bye"), 0);
     EXPECT_TRUE(q7::entry::processorRegistry().empty());
     r.targetInstanceId = u"inst7";
-    EXPECT_TRUE(processor.dispatch(r, result));
+    EXPECT_TRUE(processor.dispatch(MessageView(r), result));
     EXPECT_EQ(result.text, u"router|a");
 }
 
@@ -202,6 +203,73 @@ TEST(HandlerTable, OrdinalOrderAndInsertionReplaces) {
     EXPECT_EQ(table.find(u"Get")->target, nullptr);
     EXPECT_EQ(table.find(u"GetV"), nullptr);
     EXPECT_EQ(table.find(u"getvalue"), nullptr);
+}
+
+TEST(HandlerTable, NamesOfEveryLengthAreFoundAndOnlyThey) {
+    // Names whose lengths share a place in the lookup index (1, 33 and 65 units), names of
+    // one length that differ in their last unit, and a replaced entry.
+    MethodTable table;
+    const NativeString names[] = {
+        u"a",       NativeString(33, u'a'), NativeString(65, u'a'), u"SetValue", u"GetValue",
+        u"ListKeys"};
+    for (const NativeString& name : names) table.add(name, &echoHandler);
+    table.add(u"GetValue", &staticHandler);
+    for (const NativeString& name : names) {
+        ASSERT_NE(table.find(name), nullptr) << name.size();
+        EXPECT_EQ(table.find(name)->handler, name == u"GetValue" ? &staticHandler : &echoHandler);
+    }
+    EXPECT_EQ(table.entries().size(), std::size(names));
+    for (const NativeString& absent :
+         {NativeString(u"b"), NativeString(33, u'b'), NativeString(32, u'a'),
+          NativeString(u"GetValuf"), NativeString(u"ListKey"), NativeString()}) {
+        EXPECT_EQ(table.find(absent), nullptr) << absent.size();
+    }
+}
+
+TEST(MessageViewTest, RecordIsCopiedOnceFromTheHostAndNeverFromARecord) {
+    HostMessage m{};
+    m.version = 2;
+    m.targetKind = u"Core";
+    m.targetAppletId = m.targetAppletVersion = u"";
+    m.targetInstanceId = u"instance";
+    m.sourceAppletId = u"source";
+    m.sourceAppletVersion = m.sourceInstanceId = u"";
+    m.methodName = u"Method";
+    m.arguments = u"<q7prefs/>";
+    m.extraText = u"extra";
+    const MessageView host(m);
+    EXPECT_EQ(host.methodName(), u"Method");
+    EXPECT_EQ(host.arguments(), u"<q7prefs/>");
+    EXPECT_EQ(host.targetInstanceId(), u"instance");
+    // The views read the host's texts in place.
+    EXPECT_EQ(host.arguments().data(), reinterpret_cast<const char16_t*>(m.arguments));
+    const MessageRecord& copy = host.record();
+    EXPECT_EQ(&host.record(), &copy);
+    EXPECT_EQ(copy.sourceAppletId, u"source");
+    EXPECT_EQ(copy.extraText, u"extra");
+    EXPECT_EQ(copy.arguments, u"<q7prefs/>");
+
+    MessageRecord own;
+    own.methodName = u"Own";
+    own.arguments = u"args";
+    const MessageView view(own);
+    EXPECT_EQ(&view.record(), &own);
+    EXPECT_EQ(view.methodName(), u"Own");
+    EXPECT_EQ(view.arguments().data(), own.arguments.data());
+}
+
+TEST(MessageViewTest, TextsOfEveryLengthAreMeasuredToTheirEnd) {
+    for (size_t length = 0; length < 12; ++length) {
+        const NativeString text(length, u'x');
+        HostMessage m{};
+        m.targetKind = m.targetAppletId = m.targetAppletVersion = m.targetInstanceId = u"";
+        m.sourceAppletId = m.sourceAppletVersion = m.sourceInstanceId = u"";
+        m.methodName = text.c_str();
+        m.arguments = text.c_str();
+        const MessageView view(m);
+        EXPECT_EQ(view.arguments().size(), length);
+        EXPECT_EQ(view.methodName(), text);
+    }
 }
 
 }  // namespace

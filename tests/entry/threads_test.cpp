@@ -80,7 +80,7 @@ ProcessMessageManager& holding() {
     return *gHolding;
 }
 
-MessageResult& holdResource(ProcessMessageManager&, MessageResult& result, const NativeString&) {
+MessageResult& holdResource(ProcessMessageManager&, MessageResult& result, NativeStringView) {
     int* resource = gHolding->resource.get();
     if (!resource) {
         result.setStatic(kAnswerFailure);

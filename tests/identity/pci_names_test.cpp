@@ -86,6 +86,8 @@ TEST(PciNames, FixtureAndOddListsAsLibpciNamesThem) {
         {"fixture with its vendors in order",
          fixture.substr(fixture.find("10ec")) + fixture.substr(0, fixture.find("10ec"))},
         {"a prefix of the system's list", lastVendor + "\n"},
+        {"a line libpci refuses after several buffers of the list",
+         lastVendor + "\n# " + std::string(1100, 'c') + "\n"},
         {"no final line feed", fixture.substr(0, fixture.size() - 1)},
         {"carriage returns",
          [&] {
@@ -117,6 +119,9 @@ TEST(PciNames, FixtureAndOddListsAsLibpciNamesThem) {
         {"non-ASCII name", "8086  V\n\t10d3  Caf\xc3\xa9 \xe4\xb8\xad\n"},
         {"a long name", "8086  V\n\t10d3  " + std::string(300, 'n') + "\n"},
         {"a very long line", "8086  V\n\t10d3  " + std::string(2000, 'n') + "\n"},
+        {"a long comment", "# " + std::string(1100, 'c') + "\n8086  V\n\t10d3  A\n"},
+        {"a comment just under the line limit",
+         "# " + std::string(1019, 'c') + "\n8086  V\n\t10d3  A\n"},
         {"gzip bytes", std::string("\x1f\x8b\x08\x00", 4)},
         {"empty", ""},
     };
@@ -128,6 +133,39 @@ TEST(PciNames, FixtureAndOddListsAsLibpciNamesThem) {
     }
     // A list that is missing.
     expectSameNames(home.temp() + "/missing/pci.ids", idsOf(fixture));
+}
+
+// A file is read a buffer at a time: the pieces may end anywhere, in a line, between its
+// line feed and the next, or after a line cut short by the end of the list.
+TEST(PciNames, ListReadInPiecesAsWhole) {
+    const std::string fixture =
+        q7test::readText(std::string(Q7_TEST_FIXTURES) + "/identity/pci.ids");
+    const std::string system = q7test::readText(kSystemList);
+    ASSERT_FALSE(fixture.empty());
+    ASSERT_FALSE(system.empty());
+    const std::string longLine = "8086  V\n\t10d3  " + std::string(600, 'n') + "\n";
+    const std::string lists[] = {fixture,
+                                 system.substr(0, system.find('\n', 30000) + 1),
+                                 fixture.substr(0, fixture.size() - 1),
+                                 "8086  V\n\t10d3  A\n\t10d3  B\n",
+                                 longLine,
+                                 std::string("8086  V\n\t10d3  A\rB\n"),
+                                 ""};
+    for (const std::string& list : lists) {
+        const std::vector<PciIdPair> ids = idsOf(list);
+        std::vector<std::string> whole;
+        const bool plain = q7::platform::pci::namesFromPlainList(list, ids, whole);
+        for (size_t size : {1u, 2u, 5u, 13u, 64u, 4096u}) {
+            SCOPED_TRACE("pieces of " + std::to_string(size) + " of a list of " +
+                         std::to_string(list.size()));
+            q7::platform::pci::PlainListReader reader(ids);
+            for (size_t at = 0; at < list.size(); at += size)
+                reader.read(std::string_view(list).substr(at, size));
+            std::vector<std::string> names;
+            EXPECT_EQ(reader.finish(names), plain);
+            EXPECT_EQ(names, plain ? whole : std::vector<std::string>());
+        }
+    }
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ dpkg-deb -x "$deb" "$root/tree"
 grep -qx "prefix=/usr" "$root/tree/usr/$libdir/pkgconfig/q7prefs.pc" || fail "q7prefs.pc does not name the prefix /usr"
 
 # The control fields and the runtime dependencies: the Debian package of every library an
-# installed binary needs (SQLite, Crypto++, pugixml, libpci, libudev, the C and C++
-# runtimes), found the way dpkg finds it, and no development package.
+# installed binary needs (SQLite, pugixml, libpci, libudev, the C and C++ runtimes; Crypto++
+# is linked in from its archive), found the way dpkg finds it, and no development package.
 [ "$(dpkg-deb -f "$deb" Package)" = q7prefs ] || fail "package name"
 arch="$(dpkg --print-architecture)"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture"

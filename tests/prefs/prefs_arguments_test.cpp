@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "prefs/prefs_arguments.h"
 #include "support/test_env.h"
@@ -40,14 +41,14 @@ std::u16string nested(const std::u16string& inner, int depth) {
     return text;
 }
 
-TEST(PrefsArguments, FieldsOfOrdinaryAndOddDocuments) {
-    q7test::ThrowawayHome home;
-    struct Case {
-        std::string name;
-        std::u16string document;
-        Fields want;
-    };
-    const Case cases[] = {
+struct Case {
+    std::string name;
+    std::u16string document;
+    Fields want;
+};
+
+std::vector<Case> oddDocuments() {
+    return {
         {"every field",
          u"<q7prefs><appID>A</appID><key>k</key><value>v</value><default>d</default>"
          u"<encrypted>true</encrypted><global>false</global><persist>no</persist>"
@@ -151,10 +152,81 @@ TEST(PrefsArguments, FieldsOfOrdinaryAndOddDocuments) {
         {"a raw NUL ends the text",
          std::u16string(u"<q7prefs><appID>A</appID></q7prefs>") + char16_t(0) + u"<x>",
          {}},
+        {"a raw NUL as the last unit, after non-ASCII text",
+         std::u16string(u"<q7prefs><appID>\u00E9</appID></q7prefs>") + char16_t(0),
+         {}},
+        {"a raw NUL as the last unit of ASCII text",
+         std::u16string(u"<q7prefs><appID>A</appID></q7prefs>") + char16_t(0),
+         {}},
+        {"a NUL reference inside a comment",
+         u"<q7prefs><!-- &#0; --><appID>A</appID></q7prefs>",
+         {}},
+        {"a surrogate reference inside CDATA",
+         u"<q7prefs><appID><![CDATA[&#xDC00;]]></appID></q7prefs>",
+         {}},
+        {"an unpaired high surrogate as the last unit",
+         std::u16string(u"<q7prefs><appID>A</appID></q7prefs>") + char16_t(0xD800),
+         {}},
+        {"entities but no character reference",
+         u"<q7prefs><appID>a&amp;b</appID><key>&lt;k&gt;</key></q7prefs>",
+         {u"a&b", u"<k>"}},
+        {"a field whose only child is an empty element",
+         u"<q7prefs><appID><x/></appID><key>k</key></q7prefs>",
+         {u"", u"k"}},
+        {"a field whose only child is CDATA",
+         u"<q7prefs><appID><![CDATA[ c ]]></appID></q7prefs>",
+         {u" c "}},
+        {"blanks as a field's only text",
+         u"<q7prefs><appID>  </appID><key>\t</key></q7prefs>",
+         {u"  ", u"\t"}},
+        {"a field below an earlier field's child q7prefs",
+         u"<q7prefs><value><q7prefs><appID>inner</appID></q7prefs></value><appID>outer</appID>"
+         u"</q7prefs>",
+         {u"inner", u"", u"inner"}},
+        {"a long non-ASCII value",
+         u"<q7prefs><appID>" + std::u16string(40, u'\u00E9') + u"</appID></q7prefs>",
+         {std::u16string(40, u'\u00E9')}},
+        {"a long ASCII value",
+         u"<q7prefs><appID>" + std::u16string(100, u'a') + u"</appID></q7prefs>",
+         {std::u16string(100, u'a')}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(PrefsArguments, FieldsOfOrdinaryAndOddDocuments) {
+    q7test::ThrowawayHome home;
+    for (const Case& c : oddDocuments()) {
         expectFields(fieldsOf(q7::prefs::readPrefsArguments(c.document, kAllFields)), c.want,
                      c.name);
+    }
+}
+
+// A field asked for as a flag reads as argumentFlag reads its text, with its text left empty.
+TEST(PrefsArguments, FlagsReadAsTheirTexts) {
+    q7test::ThrowawayHome home;
+    using namespace q7::prefs;
+    std::vector<Case> cases = oddDocuments();
+    for (const char16_t* text :
+         {u"true", u"false", u"", u"TRUE", u" true", u"true ", u"tru", u"truex", u"t", u"1"}) {
+        cases.push_back({"flag text",
+                         u"<q7prefs><encrypted>" + std::u16string(text) + u"</encrypted><persist>" +
+                             std::u16string(text) + u"</persist><appID>A</appID></q7prefs>",
+                         {}});
+    }
+    constexpr unsigned kFlags = kFieldEncrypted | kFieldGlobal | kFieldPersist;
+    for (const Case& c : cases) {
+        const PrefsArguments text = readPrefsArguments(c.document, kAllFields);
+        const PrefsArguments flags = readPrefsArguments(c.document, kFieldAppId, kFlags);
+        EXPECT_EQ(flags.appID, text.appID) << c.name;
+        EXPECT_TRUE(flags.encrypted.empty() && flags.global.empty() && flags.persist.empty());
+        for (const bool whenEmpty : {false, true}) {
+            EXPECT_EQ(flags.flag(kFieldEncrypted, whenEmpty),
+                      argumentFlag(text.encrypted, whenEmpty))
+                << c.name;
+            EXPECT_EQ(flags.flag(kFieldGlobal, whenEmpty), argumentFlag(text.global, whenEmpty))
+                << c.name;
+            EXPECT_EQ(flags.flag(kFieldPersist, whenEmpty), argumentFlag(text.persist, whenEmpty))
+                << c.name;
+        }
     }
 }
 

@@ -1,0 +1,79 @@
+#include "xml/text_document.h"
+
+#include "base/unit_words.h"
+#include "log/host_log.h"
+#include "log/utility_log.h"
+#include "platform/last_error.h"
+#include "xml/xml_chars.h"
+
+namespace q7::xml {
+namespace {
+
+// XMLParser's options: a value made only of blanks is still a value.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+// The library reads several top-level elements as one tree; a well-formed document has one.
+// That one, or null.
+pugi::xml_node onlyDocumentElement(const pugi::xml_document& document) {
+    pugi::xml_node element;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        if (element)
+            return pugi::xml_node();
+        element = node;
+    }
+    return element;
+}
+
+bool allAscii(const std::string& bytes) {
+    size_t i = 0;
+    uint64_t high = 0;
+    for (; i + 8 <= bytes.size(); i += 8)
+        high |= q7::base::bytesNotAscii(q7::base::loadByteWord(bytes.data() + i));
+    for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]) & 0x80u;
+    return high == 0;
+}
+
+}  // namespace
+
+bool TextDocument::parse(NativeStringView text) {
+    if (parsed_ || text.data() == nullptr)
+        return false;
+    try {
+        const DocumentScan scan = scanAndConvertText(text, utf8_);
+        if (!scan.fit)
+            return false;
+        characterReferences_ = scan.characterReferences;
+        wholeAscii_ = utf8_.size() == text.size() && allAscii(utf8_);
+        if (scan.characterReferences && hasUnfitReference(utf8_))
+            return false;
+        if (!document_.load_buffer_inplace(utf8_.data(), utf8_.size(), kParseOptions,
+                                           pugi::encoding_utf8) ||
+            !(root_ = onlyDocumentElement(document_))) {
+            document_.reset();
+            return false;
+        }
+        if (scan.characterReferences && !treeIsXmlText(document_)) {
+            root_ = pugi::xml_node();
+            document_.reset();
+            return false;
+        }
+    } catch (...) {
+        // Out of memory in the conversion: refused, and said, as the parser does.
+        q7::log::utilityLog(nullptr, q7::log::kWarn, u"XMLParser",
+                            u"Caught exception in ... initWithXMLString. error:%d",
+                            q7::platform::lastError());
+        root_ = pugi::xml_node();
+        document_.reset();
+        return false;
+    }
+    parsed_ = true;
+    return true;
+}
+
+pugi::xml_node TextDocument::documentElement() const {
+    return root_;
+}
+
+}  // namespace q7::xml
