@@ -144,7 +144,6 @@ void BM_UncachedGetValue(benchmark::State& state) {
             state.SkipWithError("GetValue failed");
     }
 }
-BENCHMARK(BM_UncachedGetValue)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_UncachedGetValueFloor(benchmark::State& state) {
     const std::string path = writeFixture(state.range(0));
@@ -155,7 +154,15 @@ void BM_UncachedGetValueFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(doc.first_child());
     }
 }
-BENCHMARK(BM_UncachedGetValueFloor)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Each size of the path right before the same size of its floor: both then run after the
+// same benchmarks, with the heap in the same state (the allocator's trimming, and so the
+// page faults of fresh memory, depends on the largest blocks freed before).
+BENCHMARK(BM_UncachedGetValue)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UncachedGetValueFloor)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UncachedGetValue)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UncachedGetValueFloor)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UncachedGetValue)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UncachedGetValueFloor)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_PersistedSetValue(benchmark::State& state) {
     const long count = state.range(0);
@@ -174,7 +181,6 @@ void BM_PersistedSetValue(benchmark::State& state) {
             state.SkipWithError("SetValue failed");
     }
 }
-BENCHMARK(BM_PersistedSetValue)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 class StringWriter : public pugi::xml_writer {
   public:
@@ -198,7 +204,11 @@ void BM_PersistedSetValueFloor(benchmark::State& state) {
             state.SkipWithError("floor failed");
     }
 }
-BENCHMARK(BM_PersistedSetValueFloor)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// Each size beside its floor, as for the uncached reads.
+BENCHMARK(BM_PersistedSetValue)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PersistedSetValueFloor)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PersistedSetValue)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PersistedSetValueFloor)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A persisted SetValue of a new key, then a GetValue of a key no file holds: every read
 // loads the changed file again. Time per pair, and the heap the application's cache

@@ -68,14 +68,16 @@ bool createDirectories(const std::string& path) {
 
 namespace {
 
-// Reads the whole of an open regular file into out.
+// Reads the whole of an open regular file into out, straight into its buffer. The buffer
+// holds the file's size and one byte more, so that the read after the last one finds the
+// end; a file that grew meanwhile is read on to its end.
 bool readOpened(int fd, const struct stat& st, std::string& out) {
-    std::string data;
-    if (st.st_size > 0)
-        data.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    std::string data(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536, '\0');
+    size_t size = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (size == data.size())
+            data.resize(2 * data.size());
+        const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -83,8 +85,9 @@ bool readOpened(int fd, const struct stat& st, std::string& out) {
         }
         if (n == 0)
             break;
-        data.append(buf, static_cast<size_t>(n));
+        size += static_cast<size_t>(n);
     }
+    data.resize(size);
     out.swap(data);
     return true;
 }

@@ -16,13 +16,8 @@ namespace {
 
 constexpr char kSecureDomain[] = "VRMT";
 
+// Written under the instance lock, read without it.
 std::atomic<PrefCacheManager*> gInstance{nullptr};
-std::atomic<bool> gCreated{false};
-// Serialises creation and destruction of the instance (the host does both once).
-std::mutex& instanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 // The store's address of one value: sub-domain appID, key owner + "." + key, in UTF-8.
 bool secureAddress(const NativeString& appID, const NativeString& owner, NativeStringView key,
@@ -36,14 +31,17 @@ bool secureAddress(const NativeString& appID, const NativeString& owner, NativeS
 
 }  // namespace
 
+q7::platform::Mutex PrefCacheManager::instanceLock_;
+bool PrefCacheManager::created_ = false;
+
 PrefCacheManager::PrefCacheManager(q7::prefs::SecureStore& secure) : secure_(secure) {}
 
 // Pending requests are dropped unapplied; the caches go with the maps.
 PrefCacheManager::~PrefCacheManager() = default;
 
 int PrefCacheManager::createInstance() {
-    std::lock_guard<std::mutex> guard(instanceMutex());
-    if (gCreated.load(std::memory_order_acquire)) {
+    q7::platform::LockGuard<q7::platform::Mutex> guard(instanceLock_);
+    if (created_) {
         q7::log::hostLog(q7::log::kDebug, u"createInstance - instance already exists");
         return 1;
     }
@@ -54,14 +52,14 @@ int PrefCacheManager::createInstance() {
     }
     gInstance.store(manager, std::memory_order_release);
     q7::log::hostLog(q7::log::kDebug, u"createInstance - instance created");
-    gCreated.store(true, std::memory_order_release);
+    created_ = true;
     return 1;
 }
 
 void PrefCacheManager::destroyInstance() {
-    std::lock_guard<std::mutex> guard(instanceMutex());
+    q7::platform::LockGuard<q7::platform::Mutex> guard(instanceLock_);
     delete gInstance.exchange(nullptr, std::memory_order_acq_rel);
-    gCreated.store(false, std::memory_order_release);
+    created_ = false;
 }
 
 PrefCacheManager* PrefCacheManager::instance() {
@@ -104,8 +102,8 @@ void PrefCacheManager::loadClearValue(AppPrefCache& cache, const NativeString& a
     std::string bytes;
     CachedValue cached{defaultValue, false, Origin::kDefault};
     q7::prefs::PrefsSnapshot snapshot;
-    if (q7::prefs::readPrefsFile(appID, owner, path, bytes) && snapshot.load(bytes, path) &&
-        !snapshot.empty()) {
+    if (q7::prefs::readPrefsFile(appID, owner, path, bytes) &&
+        snapshot.load(std::move(bytes), path) && !snapshot.empty()) {
         std::string key8;
         if (q7::prefs::snapshotKey(key, key8) && snapshot.find(key8, cached.value))
             cached.origin = Origin::kStored;
@@ -408,7 +406,7 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
         return missing ? 1 : -1;
     }
     q7::prefs::PrefsSnapshot snapshot;
-    if (!snapshot.load(bytes, path))
+    if (!snapshot.load(std::move(bytes), path))
         return -1;
     keys.reserve(snapshot.size());
     NativeString key;
@@ -458,7 +456,8 @@ int PrefCacheManager::removeValue(const NativeString& appID, const NativeString&
         NativeString path;
         std::string bytes;
         q7::prefs::PrefsSnapshot fresh;
-        if (!q7::prefs::readPrefsFile(appID, who, path, bytes) || !fresh.load(bytes, path))
+        if (!q7::prefs::readPrefsFile(appID, who, path, bytes) ||
+            !fresh.load(std::move(bytes), path))
             fresh = q7::prefs::PrefsSnapshot();
         adoptLoad(cache, who, std::move(fresh));
     }

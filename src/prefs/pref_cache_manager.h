@@ -44,8 +44,8 @@ class PrefCacheManager {
 
     // The singleton: createInstance builds it once (1; -1 when it cannot be allocated),
     // destroyInstance drops it with its queue and caches, instance() is null without one.
-    static int createInstance();
-    static void destroyInstance();
+    static int createInstance() EXCLUDES(instanceLock_);
+    static void destroyInstance() EXCLUDES(instanceLock_);
     static PrefCacheManager* instance();
 
     int copyValue(const NativeString& appID, const NativeString& key,
@@ -129,6 +129,11 @@ class PrefCacheManager {
                      const std::vector<SecureWrite>& writes,
                      std::vector<q7::prefs::SecureStatus>& outcomes) REQUIRES(lock_);
     bool takePending(PendingSetRequest& out);
+
+    // Serialises creation and destruction of the instance (the host does both once);
+    // instance() reads the published pointer without it.
+    static q7::platform::Mutex instanceLock_;
+    static bool created_ GUARDED_BY(instanceLock_);
 
     q7::prefs::SecureStore& secure_;
     // Held for each whole operation, file and store work included.

@@ -4,15 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "base/utf.h"
 #include "log/file_logger.h"
 #include "log/print.h"
 #include "platform/files.h"
 #include "prefs/prefs_snapshot.h"
+#include "prefs/written_prefs_text.h"
 #include "util/set_aside_copies.h"
 #include "util/text_conversions.h"
 #include "util/well_known_folders.h"
 #include "xml/node_text.h"
 #include "xml/short_text.h"
+#include "xml/xml_chars.h"
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {
@@ -45,12 +48,22 @@ bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const NativeSt
     return parser.initWithXMLBytes(bytes, path) && hasPrefsRoot(parser);
 }
 
+// The first element named `property` among the siblings after node (the library compares
+// the names), or a null node.
+pugi::xml_node propertyAfter(pugi::xml_node node) {
+    for (;;) {
+        node = node.next_sibling("property");
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_element || type == pugi::node_null)
+            return node;
+    }
+}
+
 // The element itself or the first element sibling after it named `property`.
 XmlElement propertyFrom(pugi::xml_node node) {
-    while (node &&
-           !(node.type() == pugi::node_element && std::strcmp(node.name(), "property") == 0))
-        node = node.next_sibling();
-    return XmlElement{node};
+    if (node.type() == pugi::node_element && std::strcmp(node.name(), "property") == 0)
+        return XmlElement{node};
+    return XmlElement{node ? propertyAfter(node) : node};
 }
 
 // Calls visit(element, key, text) for every property in document order until it returns
@@ -98,8 +111,7 @@ class FileWrite {
                 ready_ = true;
                 break;
             case fs::ReadResult::kRead:
-                parsed_ = isPrefsDocument(current_, bytes_, path_);
-                damaged_ = !parsed_;
+                read_ = true;
                 ready_ = true;
                 break;
             case fs::ReadResult::kRefused:
@@ -111,16 +123,28 @@ class FileWrite {
 
     bool ready() const { return ready_; }
     const NativeString& path() const { return path_; }
-    // The file's preferences document, or null when it is missing or damaged.
-    XMLParser* current() { return parsed_ ? &current_ : nullptr; }
+    // The file's content, or null when it is missing; changing it changes what a damaged
+    // file keeps beside it.
+    std::string* bytes() { return read_ ? &bytes_ : nullptr; }
+    // The file's preferences document (parsed on first use), or null when it is missing or
+    // damaged.
+    XMLParser* current() {
+        if (read_ && !parsed_ && !damaged_) {
+            parsed_ = isPrefsDocument(current_, bytes_, path_);
+            damaged_ = !parsed_;
+        }
+        return parsed_ ? &current_ : nullptr;
+    }
 
     // Writes document over the file; a damaged file's bytes are kept first, and when they
-    // cannot be, the file stays as it is.
+    // cannot be, the file stays as it is. current() has been asked before.
     bool save(XMLParser& document) {
         if (damaged_ && !keepDamaged())
             return false;
         return document.saveXMLToFile(path_);
     }
+    // Writes text, the writer's text of a preferences document, over the file.
+    bool save(const std::string& text) { return current_.saveTextToFile(text, path_); }
 
   private:
     // The damaged bytes become the newest set-aside copy; older copies are kept.
@@ -145,6 +169,7 @@ class FileWrite {
     std::optional<fs::FileLock> lock_;
     std::string bytes_;
     XMLParser current_;
+    bool read_ = false;
     bool parsed_ = false;
     bool damaged_ = false;
     bool ready_ = false;
@@ -206,7 +231,7 @@ XmlElement firstProperty(XMLParser& parser) {
 }
 
 XmlElement nextProperty(const XmlElement& property) {
-    return property ? propertyFrom(property.node.next_sibling()) : XmlElement{};
+    return property ? XmlElement{propertyAfter(property.node)} : XmlElement{};
 }
 
 bool visitPrefsFile(const NativeString& appID, const NativeString& owner,
@@ -234,6 +259,11 @@ bool writePrefsProperty(const NativeString& appID, const NativeString& owner,
     FileWrite file(appID, owner);
     if (!file.ready())
         return false;
+    // A file as the writer wrote it changes in its text, with the bytes a full write gives.
+    if (std::string* bytes = file.bytes();
+        bytes && q7::xml::isXmlText(key) && q7::xml::isXmlText(value) &&
+        setInWrittenText(*bytes, q7::base::toUtf8(key), q7::base::toUtf8(value)))
+        return file.save(*bytes);
     XMLParser fresh;
     XMLParser* parser = file.current();
     if (!parser) {
@@ -268,11 +298,12 @@ bool writePrefsFile(const NativeString& appID, const NativeString& owner, const 
     FileWrite file(appID, owner);
     if (!file.ready())
         return false;
+    XMLParser* current = file.current();
     q7::log::traceW(fileLogger(), kTag, u"filePath - %s", file.path().c_str());
 
     PrefsMap merged;
     bool changed = false;
-    if (XMLParser* current = file.current()) {
+    if (current) {
         forEachProperty(*current, true,
                         [&](const XmlElement&, NativeString& key, NativeString& text) {
                             merged.insert_or_assign(std::move(key), std::move(text));

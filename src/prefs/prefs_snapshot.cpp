@@ -1,6 +1,7 @@
 #include "prefs/prefs_snapshot.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "base/utf.h"
@@ -11,6 +12,40 @@
 #include "xml/xml_parser.h"
 
 namespace q7::prefs {
+namespace {
+
+// The key of a property element: its first attribute named `key` (usually its first
+// attribute, which is looked at without a search), the empty key without one.
+const char* keyOf(const pugi::xml_node& property) {
+    const pugi::xml_attribute first = property.first_attribute();
+    const char* name = first.name();
+    if (name[0] == 'k' && name[1] == 'e' && name[2] == 'y' && name[3] == 0)
+        return first.value();
+    return property.attribute(kKeyAttribute).value();
+}
+
+bool isProperty(const pugi::xml_node& node) {
+    return node.type() == pugi::node_element && std::strcmp(node.name(), "property") == 0;
+}
+
+// The last property of the document whose key is key8 (the one a read answers), found
+// from the end; a null node when there is none. The key, which tells most nodes apart,
+// is compared first.
+pugi::xml_node lastPropertyWithKey(XMLParser& parser, std::string_view key8) {
+    XmlElement root;
+    if (key8.find('\0') != std::string_view::npos || !hasPrefsRoot(parser) ||
+        !parser.getRootNode(root))
+        return {};
+    const std::string key(key8);
+    for (pugi::xml_node node = root.node.last_child(); node; node = node.previous_sibling()) {
+        if (std::strcmp(keyOf(node), key.c_str()) == 0 && isProperty(node))
+            return node;
+    }
+    return {};
+}
+
+}  // namespace
+
 bool snapshotKey(NativeStringView key, std::string& key8) {
     for (size_t i = 0, n; i < key.size(); i += n) {
         if ((n = nameCharacterAt(key, i)) == 0)
@@ -24,17 +59,30 @@ PrefsSnapshot::~PrefsSnapshot() = default;
 PrefsSnapshot::PrefsSnapshot(PrefsSnapshot&&) noexcept = default;
 PrefsSnapshot& PrefsSnapshot::operator=(PrefsSnapshot&&) noexcept = default;
 
-bool PrefsSnapshot::load(const std::string& bytes, const NativeString& path) {
+bool PrefsSnapshot::load(std::string bytes, const NativeString& path) {
     entries_.clear();
+    indexed_ = false;
+    lookedUp_ = false;
     parser_ = std::make_unique<XMLParser>();
-    if (!parser_->initWithXMLBytes(bytes, path))
-        return false;
+    return parser_->initWithXMLBytes(std::move(bytes), path);
+}
+
+bool PrefsSnapshot::empty() const {
+    if (indexed_)
+        return entries_.empty();
+    return !parser_ || !firstProperty(*parser_);
+}
+
+const std::vector<PrefsSnapshot::Entry>& PrefsSnapshot::index() const {
+    if (indexed_ || !parser_)
+        return entries_;
+    indexed_ = true;
     // Files are written in key order, so the index is usually built in order: duplicates
     // are then neighbours, and the later one replaces the earlier.
     bool sorted = true;
     for (XmlElement property = firstProperty(*parser_); property;
          property = nextProperty(property)) {
-        const Entry entry{property.node.attribute(kKeyAttribute).value(), property.node};
+        const Entry entry{keyOf(property.node), property.node};
         if (sorted && !entries_.empty()) {
             const int order = entries_.back().key.compare(entry.key);
             if (order == 0) {
@@ -47,11 +95,11 @@ bool PrefsSnapshot::load(const std::string& bytes, const NativeString& path) {
     }
     if (!sorted)
         sortAndMerge();
-    return true;
+    return entries_;
 }
 
 // Sorts by key, keeping duplicates in document order, and keeps the last of each key.
-void PrefsSnapshot::sortAndMerge() {
+void PrefsSnapshot::sortAndMerge() const {
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.key < b.key; });
     size_t kept = 0;
@@ -65,29 +113,41 @@ void PrefsSnapshot::sortAndMerge() {
 }
 
 size_t PrefsSnapshot::indexOf(std::string_view key8) const {
+    const std::vector<Entry>& entries = index();
     const auto it =
-        std::lower_bound(entries_.begin(), entries_.end(), key8,
+        std::lower_bound(entries.begin(), entries.end(), key8,
                          [](const Entry& entry, std::string_view key) { return entry.key < key; });
-    return it == entries_.end() || it->key != key8 ? entries_.size()
-                                                   : static_cast<size_t>(it - entries_.begin());
+    return it == entries.end() || it->key != key8 ? entries.size()
+                                                  : static_cast<size_t>(it - entries.begin());
 }
 
 bool PrefsSnapshot::find(std::string_view key8, NativeString& value) const {
-    const size_t index = indexOf(key8);
-    if (index == entries_.size())
+    if (!indexed_ && !lookedUp_ && parser_) {
+        lookedUp_ = true;
+        const pugi::xml_node last = lastPropertyWithKey(*parser_, key8);
+        if (!last)
+            return false;
+        std::string scratch;
+        q7::xml::assignNative(q7::xml::stringValue(last, scratch), value);
+        return true;
+    }
+    const size_t at = indexOf(key8);
+    if (at == size())
         return false;
-    valueAt(index, value);
+    valueAt(at, value);
     return true;
 }
 
 bool PrefsSnapshot::sameEntries(const PrefsSnapshot& other) const {
-    if (entries_.size() != other.entries_.size())
+    const std::vector<Entry>& entries = index();
+    const std::vector<Entry>& others = other.index();
+    if (entries.size() != others.size())
         return false;
     std::string mine;
     std::string theirs;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const Entry& a = entries_[i];
-        const Entry& b = other.entries_[i];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& a = entries[i];
+        const Entry& b = others[i];
         if (a.key != b.key ||
             q7::xml::stringValue(a.node, mine) != q7::xml::stringValue(b.node, theirs))
             return false;
@@ -101,7 +161,7 @@ void PrefsSnapshot::valueAt(size_t index, NativeString& value) const {
 }
 
 std::string_view PrefsSnapshot::valueAt(size_t index, std::string& scratch) const {
-    return q7::xml::stringValue(entries_[index].node, scratch);
+    return q7::xml::stringValue(this->index()[index].node, scratch);
 }
 
 }  // namespace q7::prefs

@@ -1,7 +1,9 @@
 // PrefsSnapshot: one loaded ".prefs" file kept as parsed, so that a load costs little more
-// than parsing. It holds the document and an index of its properties sorted by key (the
-// file's last duplicate of a key winning); a value is converted to UTF-16 only when it is
-// asked for. Keys are compared as UTF-8 bytes. A snapshot is immutable once loaded and is
+// than parsing. It holds the document and, once more than one key has been looked up, an
+// index of its properties sorted by key (the file's last duplicate of a key winning): the
+// first lookup walks the properties instead, which answers one key for less than the index
+// costs. A value is converted to UTF-16 only when it is asked for. Keys are compared as
+// UTF-8 bytes. A snapshot does not change once loaded (the index is made on demand) and is
 // used under its owner's lock.
 #pragma once
 
@@ -30,13 +32,14 @@ class PrefsSnapshot {
     PrefsSnapshot& operator=(PrefsSnapshot&&) noexcept;
 
     // Parses bytes, the content of the file at path; false when they do not parse.
-    bool load(const std::string& bytes, const NativeString& path);
+    bool load(std::string bytes, const NativeString& path);
 
     // True when other holds exactly the same keys with the same values.
     bool sameEntries(const PrefsSnapshot& other) const;
 
-    bool empty() const { return entries_.empty(); }
-    size_t size() const { return entries_.size(); }
+    // Whether the file holds no property, and the number of keys it holds.
+    bool empty() const;
+    size_t size() const { return index().size(); }
 
     // The value of the property with key key8; false (value untouched) when there is none.
     bool find(std::string_view key8, NativeString& value) const;
@@ -46,7 +49,7 @@ class PrefsSnapshot {
 
     // The index-th property in key order: its UTF-8 key, and its value (as UTF-16, or as
     // UTF-8 valid while scratch and the snapshot are unchanged).
-    std::string_view keyAt(size_t index) const { return entries_[index].key; }
+    std::string_view keyAt(size_t index) const { return this->index()[index].key; }
     void valueAt(size_t index, NativeString& value) const;
     std::string_view valueAt(size_t index, std::string& scratch) const;
 
@@ -56,10 +59,14 @@ class PrefsSnapshot {
         pugi::xml_node node;
     };
 
-    void sortAndMerge();
+    // The index, made on first use.
+    const std::vector<Entry>& index() const;
+    void sortAndMerge() const;
 
     std::unique_ptr<XMLParser> parser_;
-    std::vector<Entry> entries_;
+    mutable std::vector<Entry> entries_;
+    mutable bool indexed_ = false;
+    mutable bool lookedUp_ = false;  // a key was looked up by walking the properties
 };
 
 }  // namespace q7::prefs

@@ -35,14 +35,6 @@ constexpr unsigned kRaw = pugi::format_raw;
 // One element a line, with an empty indentation string: no white space grows with depth.
 constexpr unsigned kLines = pugi::format_indent;
 
-bool holdsText(const pugi::xml_node& element) {
-    for (pugi::xml_node child : element.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            return true;
-    }
-    return false;
-}
-
 // The start tag of element with its attributes, written by the library: a copy without
 // children but with an empty text, whose end tag is then cut off.
 void writeStartTag(const pugi::xml_node& element, TextWriter& writer) {
@@ -123,36 +115,27 @@ void writeKeepingBlanks(const pugi::xml_node& node, TextWriter& writer) {
     }
 }
 
+// Whether a node below the one walked is an exposed blank (only a text node starting with
+// white space can be one); the library walks, without recursion, and stops at the first.
+class BlankFinder : public pugi::xml_tree_walker {
+  public:
+    explicit BlankFinder(pugi::xml_node node) { node.traverse(*this); }
+    bool found() const { return found_; }
+
+    bool for_each(pugi::xml_node& node) override {
+        found_ = node.type() == pugi::node_pcdata && isBlank(*node.value()) && isExposedBlank(node);
+        return !found_;
+    }
+
+  private:
+    bool found_ = false;
+};
+
 // node as the library writes it with flags. A subtree holding an exposed blank is written
 // without added white space instead, and the blank as references; flags other than raw
 // still end it with a line break.
-// Whether node or a node below it is an exposed blank. Only text nodes can be one, so the
-// walk tests nothing else.
-bool holdsExposedBlank(const pugi::xml_node& node) {
-    pugi::xml_node cur = node;
-    for (;;) {
-        if (cur.type() == pugi::node_pcdata) {
-            if (isExposedBlank(cur))
-                return true;
-        } else if (pugi::xml_node child = cur.first_child()) {
-            cur = child;
-            continue;
-        }
-        if (cur == node)
-            return false;
-        pugi::xml_node next = cur.next_sibling();
-        while (!next) {
-            cur = cur.parent();
-            if (cur == node)
-                return false;
-            next = cur.next_sibling();
-        }
-        cur = next;
-    }
-}
-
 void writeNode(const pugi::xml_node& node, TextWriter& writer, unsigned flags) {
-    if (!holdsExposedBlank(node)) {
+    if (!isExposedBlank(node) && !BlankFinder(node).found()) {
         node.print(writer, "", flags, pugi::encoding_utf8);
         return;
     }
@@ -161,17 +144,35 @@ void writeNode(const pugi::xml_node& node, TextWriter& writer, unsigned flags) {
         writer.put("\n");
 }
 
-// True when every child of element is an element that is empty or holds one text node: the
-// shape of a .prefs document, which the library writes in one go as this writer does.
-bool holdsOnlyFlatElements(const pugi::xml_node& element) {
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            return false;
-        const pugi::xml_node text = child.first_child();
-        if (text && (text.type() != pugi::node_pcdata || text.next_sibling()))
-            return false;
+// The shape of the document element's children, in one pass over them.
+struct Children {
+    bool text = false;  // one is text or CDATA: the element holds text of its own
+    bool flat = true;   // each is an element, empty or holding one text node
+};
+
+// A null node has the type node_null, so each step asks the library once per node.
+Children childrenOf(const pugi::xml_node& element) {
+    Children shape;
+    for (pugi::xml_node child = element.first_child();; child = child.next_sibling()) {
+        const pugi::xml_node_type type = child.type();
+        if (type == pugi::node_null)
+            return shape;
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+            shape.text = true;
+            return shape;
+        }
+        if (!shape.flat)
+            continue;
+        if (type != pugi::node_element) {
+            shape.flat = false;
+            continue;
+        }
+        const pugi::xml_node inner = child.first_child();
+        const pugi::xml_node_type innerType = inner.type();
+        shape.flat =
+            innerType == pugi::node_null ||
+            (innerType == pugi::node_pcdata && inner.next_sibling().type() == pugi::node_null);
     }
-    return true;
 }
 
 void writeElement(const pugi::xml_node& element, TextWriter& writer) {
@@ -179,13 +180,15 @@ void writeElement(const pugi::xml_node& element, TextWriter& writer) {
         element.print(writer, "", kLines, pugi::encoding_utf8);
         return;
     }
-    if (holdsText(element)) {
+    const Children shape = childrenOf(element);
+    if (shape.text) {
         writeNode(element, writer, kRaw);
         writer.put("\n");
         return;
     }
-    // Children one a line, indented once: no deeper level to keep unindented.
-    if (holdsOnlyFlatElements(element)) {
+    // Flat: children one a line, indented once, with no deeper level to keep unindented
+    // and no text beside other content; the library writes that in one go.
+    if (shape.flat) {
         element.print(writer, "\t", kLines, pugi::encoding_utf8);
         return;
     }

@@ -1,6 +1,8 @@
 #include "xml/xml_chars.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/unit_words.h"
 #include "base/utf.h"
@@ -135,27 +137,39 @@ bool isXmlText(std::string_view utf8) {
     return scanDocumentBytes(utf8).fit;
 }
 
-// True when the eight bytes are ASCII characters XML carries, none of them "&".
-inline bool plainAsciiWord(uint64_t word) {
-    using namespace q7::base;
-    if (bytesNotAscii(word) != 0 || asciiBytesEqual(word, '&') != 0)
-        return false;
-    const uint64_t controls = asciiBytesBelow(word, 0x20);
-    return controls == 0 ||
-           (controls & ~(asciiBytesEqual(word, '\t') | asciiBytesEqual(word, '\n') |
-                         asciiBytesEqual(word, '\r'))) == 0;
+// Sixteen bytes as one value, compared lane by lane (a lane of a comparison's result is
+// all ones where it holds); compilers without the vector unit make it a loop. The bytes
+// are signed, so that one comparison finds both the controls and every byte of 0x80 up.
+typedef signed char Lanes __attribute__((vector_size(16)));
+
+// True when the 2 * 16 bytes at text are ASCII characters XML carries, none of them "&".
+// The vectors stay inside: passed or returned by value they would depend on the target's
+// calling convention.
+inline bool plainAsciiLanes(const char* text) {
+    Lanes first;
+    Lanes second;
+    std::memcpy(&first, text, sizeof first);
+    std::memcpy(&second, text + sizeof first, sizeof second);
+    const Lanes odd =
+        ((first < 0x20) & ~((first == '\t') | (first == '\n') | (first == '\r'))) | (first == '&') |
+        ((second < 0x20) & ~((second == '\t') | (second == '\n') | (second == '\r'))) |
+        (second == '&');
+    uint64_t halves[2];
+    std::memcpy(halves, &odd, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
 DocumentScan scanDocumentBytes(std::string_view utf8) {
     DocumentScan scan;
     const size_t size = utf8.size();
+    constexpr size_t kLanes = 2 * sizeof(Lanes);
     for (size_t i = 0; i < size;) {
-        // Words of eight plain bytes are passed over whole, any other one byte by byte.
-        if (i + 8 <= size && plainAsciiWord(q7::base::loadByteWord(utf8.data() + i))) {
-            i += 8;
+        // Runs of plain bytes are passed over a vector at a time, any other one byte by byte.
+        if (i + kLanes <= size && plainAsciiLanes(utf8.data() + i)) {
+            i += kLanes;
             continue;
         }
-        for (const size_t end = std::min(size, i + 8); i < end;) {
+        for (const size_t end = std::min(size, i + kLanes); i < end;) {
             const unsigned char b = static_cast<unsigned char>(utf8[i]);
             if (b >= 0x20 && b < 0x80) {  // the common case
                 if (b == '&' && i + 1 < size && utf8[i + 1] == '#')

@@ -56,6 +56,13 @@ bool sayLoadFailed(vantu::AbstractLogger* logger, const NativeString& path) {
     return false;
 }
 
+// A document or text that could not be written; false, for the caller to return.
+bool sayWriteFailed(vantu::AbstractLogger* logger, const NativeString& path) {
+    say(logger, kError, u"Caught exception while writing xml data to a file at path :%ls",
+        path.c_str());
+    return false;
+}
+
 pugi::xpath_query compile(const NativeString& query) {
     return pugi::xpath_query(q7::xml::Utf8Query(query).c_str());
 }
@@ -118,6 +125,16 @@ bool carriesOnlyXmlChars(const std::string& bytes, pugi::xml_encoding encoding,
             return true;
     }
     return !q7::xml::hasUnfitReference(bytes) && q7::xml::treeIsXmlText(doc);
+}
+
+// Whether the text opens with an XML declaration (after a UTF-8 byte order mark) that
+// names an encoding; the library may then read it as another encoding than UTF-8.
+bool declaresEncoding(std::string_view bytes) {
+    const size_t start = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    if (bytes.substr(start, 5) != "<?xml")
+        return false;
+    const std::string_view declaration = bytes.substr(start, bytes.find("?>", start) - start);
+    return declaration.find("encoding") != std::string_view::npos;
 }
 
 // A name that writing cannot turn into broken markup or an unreadable file.
@@ -206,7 +223,30 @@ bool XMLParser::initWithXMLPath(const NativeString& path) {
         if (!q7::platform::readFile(q7::base::toUtf8(path), bytes)) {
             return sayLoadFailed(logger_, path);
         }
-        return initWithXMLBytes(bytes, path);
+        return initWithXMLBytes(std::move(bytes), path);
+    });
+}
+
+bool XMLParser::initWithXMLBytes(std::string&& bytes, const NativeString& path) {
+    return guarded(logger_, u"Caught exception in ... initWithXMLPath. error:%d", [&] {
+        // Text that is fit UTF-8 (so without the NULs or byte order marks of UTF-16 and
+        // UTF-32) and declares no encoding is UTF-8 to the library as well: the checks that
+        // need the text as read come first, then it is parsed in place. It would fail the
+        // same way in the fallback of the copying form, which reads it as the same text.
+        const q7::xml::DocumentScan scan = q7::xml::scanDocumentBytes(bytes);
+        if (!scan.fit || declaresEncoding(bytes))
+            return initWithXMLBytes(static_cast<const std::string&>(bytes), path);
+        if (scan.characterReferences && q7::xml::hasUnfitReference(bytes))
+            return sayLoadFailed(logger_, path);
+        std::unique_ptr<pugi::xml_document> doc = createDocument();
+        if (!doc)
+            return false;
+        auto source = std::make_unique<std::string>(std::move(bytes));
+        if (!doc->load_buffer_inplace(source->data(), source->size(), kParseOptions) ||
+            !hasOneDocumentElement(*doc) ||
+            (scan.characterReferences && !q7::xml::treeIsXmlText(*doc)))
+            return sayLoadFailed(logger_, path);
+        return adopt(std::move(doc), std::move(source));
     });
 }
 
@@ -559,20 +599,24 @@ bool XMLParser::setNodeText(const XmlElement& element, const NativeString& value
 }
 
 bool XMLParser::saveXMLToFile(const NativeString& path) {
-    bool ok = false;
+    std::string text;
+    bool made = false;
     if (document_) {
         try {
             declareUtf8(*document_);
-            std::string text;
             q7::xml::writeDocument(*document_, text);
-            ok = q7::platform::writeFileAtomically(q7::base::toUtf8(path), text);
+            made = true;
         } catch (...) {
-            ok = false;
         }
     }
-    if (!ok) {
-        say(logger_, kError, u"Caught exception while writing xml data to a file at path :%ls",
-            path.c_str());
+    return made ? saveTextToFile(text, path) : sayWriteFailed(logger_, path);
+}
+
+bool XMLParser::saveTextToFile(const std::string& text, const NativeString& path) {
+    try {
+        if (q7::platform::writeFileAtomically(q7::base::toUtf8(path), text))
+            return true;
+    } catch (...) {
     }
-    return ok;
+    return sayWriteFailed(logger_, path);
 }

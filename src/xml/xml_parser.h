@@ -52,6 +52,9 @@ class XMLParser {
     bool initWithXMLPath(const NativeString& path);
     // As initWithXMLPath for a file's content already read from path (named in messages).
     bool initWithXMLBytes(const std::string& bytes, const NativeString& path);
+    // The same, taking the content over (it is left unspecified): UTF-8 text that names no
+    // encoding is then parsed where it lies, without a copy.
+    bool initWithXMLBytes(std::string&& bytes, const NativeString& path);
     bool initWithXMLString(const NativeString& xml);
     bool initWithXMLString(const char16_t* xml, size_t length);
 
@@ -82,6 +85,9 @@ class XMLParser {
     // As setValueForXQuery for an element already in hand, without a query.
     bool setNodeText(const XmlElement& element, const NativeString& value);
     bool saveXMLToFile(const NativeString& path);
+    // Writes text, a document's text as saveXMLToFile makes it, to path as saveXMLToFile
+    // writes (atomically and flushed, with the same message when that fails).
+    bool saveTextToFile(const std::string& text, const NativeString& path);
 
     bool loaded() const { return document_ != nullptr; }
 

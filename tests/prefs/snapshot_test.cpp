@@ -34,6 +34,13 @@ TEST(Snapshot, TheLastDuplicateWinsInAnyKeyOrder) {
         "<property key=\"a\">1</property><property key=\"b\">last</property></prefs>",
     };
     for (const std::string& xml : documents) {
+        // The first lookup of a snapshot walks the properties, later ones use the index:
+        // each key as a first lookup too.
+        for (const auto& [key, value] : {std::pair<std::string, std::u16string>{"a", u"1"},
+                                         {"b", u"last"},
+                                         {"c", u"3"},
+                                         {"d", u"<absent>"}})
+            EXPECT_EQ(valueOf(loaded(xml), key), value) << key;
         const PrefsSnapshot snapshot = loaded(xml);
         EXPECT_EQ(valueOf(snapshot, "a"), u"1");
         EXPECT_EQ(valueOf(snapshot, "b"), u"last");
@@ -57,15 +64,25 @@ TEST(Snapshot, OnlyPropertiesOfAPrefsRootCount) {
         "<root><property key=\"stray\">no</property>"
         "<group><prefs><property key=\"nested\">no</property></prefs></group></root>");
     EXPECT_TRUE(nested.empty());
-    const PrefsSnapshot root = loaded(
+    const std::string xml =
         "<prefs><property key=\"top\">yes</property>"
         "<group><property key=\"deeper\">no</property></group>"
-        "<other key=\"other\">no</other><property>keyless</property></prefs>");
+        "<other key=\"other\">no</other><property>keyless</property>"
+        "<property note=\"n\" key=\"second\">attribute</property></prefs>";
+    for (const auto& [key, value] : {std::pair<std::string, std::u16string>{"top", u"yes"},
+                                     {"deeper", u"<absent>"},
+                                     {"other", u"<absent>"},
+                                     {"", u"keyless"},
+                                     {"n", u"<absent>"},
+                                     {"second", u"attribute"}})
+        EXPECT_EQ(valueOf(loaded(xml), key), value) << key;  // as a first lookup
+    const PrefsSnapshot root = loaded(xml);
     EXPECT_EQ(valueOf(root, "top"), u"yes");
     EXPECT_EQ(valueOf(root, "deeper"), u"<absent>");
     EXPECT_EQ(valueOf(root, "other"), u"<absent>");
     // A property without a key has the empty key.
     EXPECT_EQ(valueOf(root, ""), u"keyless");
+    EXPECT_EQ(valueOf(root, "second"), u"attribute");
 }
 
 TEST(Snapshot, ValuesAreTheWholeTextOfTheProperty) {

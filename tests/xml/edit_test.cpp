@@ -320,6 +320,22 @@ TEST_F(EditTest, SavedLayoutIsAPropertyALineIndentedOnce) {
          "\t<l>\n<m />\n</l>\n</prefs>\n"},
         {u"<prefs><p/>&#32;<p/></prefs>",
          "<?xml version=\"1.0\"?>\n<prefs><p/>&#32;<p/></prefs>\n"},
+        // The shapes that decide how the document element's children are written: a lone
+        // CDATA section is not flat, a blank deep down keeps only its own child raw, text
+        // beside an element inside a child, and text of the document element at its end.
+        {u"<prefs><property key=\"c\"><![CDATA[x]]></property><property key=\"d\">v</property>"
+         u"</prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs>\n\t<property key=\"c\"><![CDATA[x]]></property>\n"
+         "\t<property key=\"d\">v</property>\n</prefs>\n"},
+        {u"<prefs><a>1</a><g><h><i><j/>&#32;<k/></i></h></g><l>2</l></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs>\n\t<a>1</a>\n\t<g><h><i><j/>&#32;<k/></i></h></g>\n"
+         "\t<l>2</l>\n</prefs>\n"},
+        {u"<prefs><p>x<q/></p><r>y</r></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs>\n\t<p>x<q />\n</p>\n\t<r>y</r>\n</prefs>\n"},
+        {u"<prefs><p/>t</prefs>", "<?xml version=\"1.0\"?>\n<prefs><p/>t</prefs>\n"},
+        {u"<prefs><p><q>1</q></p><r/><s>&#9;</s></prefs>",
+         "<?xml version=\"1.0\"?>\n<prefs>\n\t<p>\n<q>1</q>\n</p>\n\t<r />\n\t<s>\t</s>\n"
+         "</prefs>\n"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(parser.initWithXMLString(c.document)) << c.saved;
