@@ -4,27 +4,11 @@
 #include "log/host_log.h"
 #include "log/utility_log.h"
 #include "platform/last_error.h"
+#include "xml/scanned_parse.h"
 #include "xml/xml_chars.h"
 
 namespace q7::xml {
 namespace {
-
-// XMLParser's options: a value made only of blanks is still a value.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
-
-// The library reads several top-level elements as one tree; a well-formed document has one.
-// That one, or null.
-pugi::xml_node onlyDocumentElement(const pugi::xml_document& document) {
-    pugi::xml_node element;
-    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element)
-            continue;
-        if (element)
-            return pugi::xml_node();
-        element = node;
-    }
-    return element;
-}
 
 bool allAscii(const std::string& bytes) {
     size_t i = 0;
@@ -48,14 +32,7 @@ bool TextDocument::parse(NativeStringView text) {
         wholeAscii_ = utf8_.size() == text.size() && allAscii(utf8_);
         if (scan.characterReferences && hasUnfitReference(utf8_))
             return false;
-        if (!document_.load_buffer_inplace(utf8_.data(), utf8_.size(), kParseOptions,
-                                           pugi::encoding_utf8) ||
-            !(root_ = onlyDocumentElement(document_))) {
-            document_.reset();
-            return false;
-        }
-        if (scan.characterReferences && !treeIsXmlText(document_)) {
-            root_ = pugi::xml_node();
+        if (!(root_ = parseScannedInPlace(document_, utf8_, scan))) {
             document_.reset();
             return false;
         }

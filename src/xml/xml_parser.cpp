@@ -14,6 +14,7 @@
 #include "xml/child_fields.h"
 #include "xml/document_writer.h"
 #include "xml/node_text.h"
+#include "xml/scanned_parse.h"
 #include "xml/short_text.h"
 #include "xml/xml_chars.h"
 
@@ -180,19 +181,6 @@ bool XMLParser::adopt(std::unique_ptr<pugi::xml_document> document,
     return true;
 }
 
-// The library reads several top-level elements as one tree; a well-formed document has one.
-static bool hasOneDocumentElement(const pugi::xml_document& document) {
-    int elements = 0;
-    for (pugi::xml_node node : document.children()) {
-        if (node.type() == pugi::node_element && ++elements > 1)
-            return false;
-    }
-    return elements == 1;
-}
-
-// A value made only of blanks is still a value: keep white space that is an element's only text.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
-
 // Converts to UTF-8 in one pass and parses that buffer in place; the declared encoding
 // does not apply to text that is already decoded. Text with a character XML cannot carry,
 // raw or as a reference, is not well-formed and is refused as a conforming parser would.
@@ -207,12 +195,7 @@ bool XMLParser::parseNative(NativeStringView xml) {
     std::unique_ptr<pugi::xml_document> doc = createDocument();
     if (!doc)
         return false;
-    if (!doc->load_buffer_inplace(source->data(), source->size(), kParseOptions,
-                                  pugi::encoding_utf8) ||
-        !hasOneDocumentElement(*doc)) {
-        return false;
-    }
-    if (scan.characterReferences && !q7::xml::treeIsXmlText(*doc))
+    if (!q7::xml::parseScannedInPlace(*doc, *source, scan))
         return false;
     return adopt(std::move(doc), std::move(source));
 }
@@ -242,9 +225,7 @@ bool XMLParser::initWithXMLBytes(std::string&& bytes, const NativeString& path) 
         if (!doc)
             return false;
         auto source = std::make_unique<std::string>(std::move(bytes));
-        if (!doc->load_buffer_inplace(source->data(), source->size(), kParseOptions) ||
-            !hasOneDocumentElement(*doc) ||
-            (scan.characterReferences && !q7::xml::treeIsXmlText(*doc)))
+        if (!q7::xml::parseScannedInPlace(*doc, *source, scan))
             return sayLoadFailed(logger_, path);
         return adopt(std::move(doc), std::move(source));
     });
@@ -259,8 +240,8 @@ bool XMLParser::initWithXMLBytes(const std::string& bytes, const NativeString& p
         // holding malformed UTF-8 goes through the fallback, which reads it as replacement
         // characters; one holding characters XML cannot carry fails there too.
         const pugi::xml_parse_result parsed =
-            doc->load_buffer(bytes.data(), bytes.size(), kParseOptions);
-        if (parsed && hasOneDocumentElement(*doc) &&
+            doc->load_buffer(bytes.data(), bytes.size(), q7::xml::kParseOptions);
+        if (parsed && q7::xml::onlyDocumentElement(*doc) &&
             carriesOnlyXmlChars(bytes, parsed.encoding, *doc))
             return adopt(std::move(doc), nullptr);
         if (parseNative(q7::base::toNative(bytes)))
