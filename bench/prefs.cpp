@@ -30,6 +30,7 @@
 #include "bench_home.h"
 #include "crypt/crypt_engine.h"
 #include "store/key_set.h"
+#include "store_read_floor.h"
 
 #include "base/utf.h"
 #include "entry/host_entry.h"
@@ -312,51 +313,15 @@ void BM_EncryptedGetValue(benchmark::State& state) {
 }
 BENCHMARK(BM_EncryptedGetValue)->Unit(benchmark::kMicrosecond);
 
-int lastColumn(void* out, int count, char** values, char**) {
-    *static_cast<std::string*>(out) = values[count - 1] ? values[count - 1] : "";
-    return 0;
-}
-
-// The open, busy timeout and schema counts every reference makes.
-sqlite3* openLikeAReference() {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(storePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_busy_timeout(db, 2000);
-    std::string count;
-    for (const char* sql : {"select count(*) from sqlite_master where name='vlt_data'",
-                            "select count(*) from sqlite_master where name='vlt_data_v2'",
-                            "SELECT value FROM vlt_meta WHERE key='schema_version'",
-                            "SELECT value FROM vlt_meta WHERE key='schema_compatibility_version'"})
-        sqlite3_exec(db, sql, lastColumn, &count, nullptr);
-    return db;
-}
-
 void BM_EncryptedGetValueFloor(benchmark::State& state) {
     fillStore();
-    const std::string key2 = q7::store::currentKeys()->key2.empty()
-                                 ? q7::store::currentKeys()->defaultKey
-                                 : q7::store::currentKeys()->key2;
+    const std::string key = readingKey();
     for (auto _ : state) {
-        sqlite3* db = openLikeAReference();
-        std::string value;
-        sqlite3_stmt* statement = nullptr;
-        for (const char* sql :
-             {"SELECT * FROM vlt_data_v2 WHERE domain=? AND subDomain=? AND key=?",
-              "SELECT * FROM vlt_data WHERE domain=? AND subDomain=? AND key=?"}) {
-            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-            sqlite3_bind_text(statement, 1, "VRMT", -1, SQLITE_STATIC);
-            sqlite3_bind_text(statement, 2, "SecureApp", -1, SQLITE_STATIC);
-            sqlite3_bind_text(statement, 3, "default.setting.00500", -1, SQLITE_STATIC);
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                value.assign(reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)));
-            sqlite3_finalize(statement);
-        }
-        q7::crypt::CryptEngine engine;
         std::string plain;
-        if (!engine.init(nullptr, key2) || engine.decrypt(value, plain) != 0)
+        if (!readLikeAReference(storePath(), key, "VRMT", "SecureApp", "default.setting.00500",
+                                plain))
             state.SkipWithError("decryption failed");
         benchmark::DoNotOptimize(plain);
-        sqlite3_close(db);
     }
 }
 BENCHMARK(BM_EncryptedGetValueFloor)->Unit(benchmark::kMicrosecond);
@@ -376,7 +341,7 @@ void BM_EncryptedSetValueFloor(benchmark::State& state) {
     fillStore();
     const std::string cipher(96, 'A');
     for (auto _ : state) {
-        sqlite3* db = openLikeAReference();
+        sqlite3* db = openLikeAReference(storePath());
         sqlite3_exec(db, "BEGIN TRANSACTION \"setValueTransaction\"", nullptr, nullptr, nullptr);
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db,

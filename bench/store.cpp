@@ -15,6 +15,7 @@
 // processes: a whole first write and read through new references, and its parts (logging
 // set up, machine signature, disk serials, key derivation, the store's open).
 #include <benchmark/benchmark.h>
+
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench_home.h"
 #include "crypt/crypt_engine.h"
 #include "identity/disk_serials.h"
 #include "identity/machine_signature.h"
@@ -35,6 +37,7 @@
 #include "store/record_operations.h"
 #include "store/store_session.h"
 #include "store/vlt_interface.h"
+#include "store_read_floor.h"
 
 using enum VltStatus;
 
@@ -194,38 +197,12 @@ void BM_EncryptedGetValue(benchmark::State& state) {
 BENCHMARK(BM_EncryptedGetValue)->Unit(benchmark::kMicrosecond);
 
 void BM_EncryptedGetValueFloor(benchmark::State& state) {
-    const auto keys = q7::store::currentKeys();
-    const std::string& key = keys->key2.empty() ? keys->defaultKey : keys->key2;
+    const std::string key = readingKey();
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(gStore.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_busy_timeout(db, 2000);
-        std::string text;
-        for (const char* sql :
-             {"select count(*) from sqlite_master where name='vlt_data'",
-              "select count(*) from sqlite_master where name='vlt_data_v2'",
-              "SELECT value FROM vlt_meta WHERE key='schema_version'",
-              "SELECT value FROM vlt_meta WHERE key='schema_compatibility_version'"})
-            sqlite3_exec(db, sql, countCallback, &text, nullptr);
-        std::string cipher;
-        for (const char* sql :
-             {"SELECT * FROM vlt_data_v2 WHERE domain=? AND subDomain=? AND key=?",
-              "SELECT * FROM vlt_data WHERE domain=? AND subDomain=? AND key=?"}) {
-            sqlite3_stmt* select = nullptr;
-            sqlite3_prepare_v2(db, sql, -1, &select, nullptr);
-            sqlite3_bind_text(select, 1, kDomain, -1, SQLITE_STATIC);
-            sqlite3_bind_text(select, 2, kSubDomain, -1, SQLITE_STATIC);
-            sqlite3_bind_text(select, 3, kSecretKey, -1, SQLITE_STATIC);
-            while (sqlite3_step(select) == SQLITE_ROW)
-                cipher.assign(reinterpret_cast<const char*>(sqlite3_column_text(select, 3)));
-            sqlite3_finalize(select);
-        }
-        q7::crypt::CryptEngine engine;
         std::string plain;
-        if (!engine.init(nullptr, key) || engine.decrypt(cipher, plain) != 0)
+        if (!readLikeAReference(gStore, key, kDomain, kSubDomain, kSecretKey, plain))
             state.SkipWithError("decryption failed");
         benchmark::DoNotOptimize(plain.data());
-        sqlite3_close(db);
     }
 }
 BENCHMARK(BM_EncryptedGetValueFloor)->Unit(benchmark::kMicrosecond);
@@ -289,20 +266,9 @@ void firstOperationParts() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/q7bench-store-XXXXXX";
-    const char* root = ::mkdtemp(tmpl);
-    if (!root)
+    const std::string home = useThrowawayHome("q7bench-store");
+    if (home.empty())
         return 1;
-    const std::string home(root);
-    std::filesystem::create_directories(home + "/tmp");
-    std::filesystem::permissions(home + "/tmp", std::filesystem::perms::owner_all);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home + "/tmp").c_str(), 1);
-    ::setenv("Q7_REGISTRY_ROOT", (home + "/registry").c_str(), 1);
-    ::setenv("Q7_PROGRAM_FILES", (home + "/programs").c_str(), 1);
     gStore = home + "/data/Zelbo/Vantu/vlt.db";
     inFreshProcess(firstOperation);
     inFreshProcess(firstOperationParts);
