@@ -1,6 +1,7 @@
 #include "xml/xml_chars.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -207,15 +208,49 @@ DocumentScan scanDocumentText(NativeStringView text) {
     return scan;
 }
 
-DocumentScan scanAndConvertText(NativeStringView text, std::string& out) {
-    DocumentScan scan;
+// Eight UTF-16 units as one value, lane by lane, as Lanes above.
+typedef uint16_t UnitLanes __attribute__((vector_size(16)));
+
+// When the 16 units at units are all printable ASCII (0x20 to 0x7F): writes their bytes to
+// out, adds to ampersands the lanes that hold "&" and returns true. Otherwise writes nothing.
+inline bool narrowPrintableLanes(const char16_t* units, char* out, UnitLanes& ampersands) {
+    UnitLanes first;
+    UnitLanes second;
+    std::memcpy(&first, units, sizeof first);
+    std::memcpy(&second, units + 8, sizeof second);
+    // Below 0x20 wraps around, so one unsigned comparison finds both ends.
+    const UnitLanes odd = ((first - 0x20) >= 0x60) | ((second - 0x20) >= 0x60);
+    uint64_t halves[2];
+    std::memcpy(halves, &odd, sizeof halves);
+    if ((halves[0] | halves[1]) != 0)
+        return false;
+    ampersands |= (first == u'&') | (second == u'&');
+    typedef uint8_t ByteLanes __attribute__((vector_size(16)));
+    ByteLanes low;
+    ByteLanes high;
+    std::memcpy(&low, &first, sizeof low);
+    std::memcpy(&high, &second, sizeof high);
+    static_assert(std::endian::native == std::endian::little, "a unit's low byte comes first");
+    const ByteLanes bytes = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18,
+                                                    20, 22, 24, 26, 28, 30);
+    std::memcpy(out, &bytes, sizeof bytes);
+    return true;
+}
+
+TextScan scanAndConvertText(NativeStringView text, std::string& out) {
+    TextScan scan;
     out.resize(text.size());
-    // Words of four printable ASCII units are copied without a test per unit; the loop
-    // below goes on from the first word that holds anything else.
+    // Printable ASCII units are narrowed sixteen, then four at a time without a test per
+    // unit; the loop below goes on from the first group that holds anything else.
     const char16_t* units = text.data();
     char* bytes = out.data();
-    bool ampersand = false;
     size_t i = 0;
+    UnitLanes ampersandLanes{};
+    while (i + 16 <= text.size() && narrowPrintableLanes(units + i, bytes + i, ampersandLanes))
+        i += 16;
+    uint64_t ampersandHalves[2];
+    std::memcpy(ampersandHalves, &ampersandLanes, sizeof ampersandHalves);
+    bool ampersand = (ampersandHalves[0] | ampersandHalves[1]) != 0;
     for (; i + 4 <= text.size(); i += 4) {
         const uint64_t word = q7::base::loadUnitWord(units + i);
         if (q7::base::anyLaneNotAscii(word) || q7::base::anyLaneBelow(word, 0x20))
@@ -224,7 +259,8 @@ DocumentScan scanAndConvertText(NativeStringView text, std::string& out) {
         q7::base::storeAsciiWord(word, bytes + i);
     }
     if (ampersand) {
-        for (size_t k = 1; k < i; ++k) {
+        // Up to the first unit the loops below look at: a reference may start just before it.
+        for (size_t k = 1; k <= i && k < text.size(); ++k) {
             if (units[k - 1] == u'&' && units[k] == u'#')
                 scan.characterReferences = true;
         }
@@ -237,10 +273,12 @@ DocumentScan scanAndConvertText(NativeStringView text, std::string& out) {
             scan.characterReferences = true;
         out[i] = static_cast<char>(u);
     }
-    if (i == text.size())
+    if (i == text.size()) {
+        scan.ascii = true;
         return scan;
+    }
     // Other characters, or a NUL: the general scan and conversion.
-    scan = scanDocumentText(text);
+    static_cast<DocumentScan&>(scan) = scanDocumentText(text);
     if (scan.fit)
         q7::base::toUtf8(text, out);
     return scan;

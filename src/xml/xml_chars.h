@@ -28,8 +28,12 @@ struct DocumentScan {
 };
 DocumentScan scanDocumentText(NativeStringView text);
 // scanDocumentText and, when the text is fit, its UTF-8 form in out (up to the first NUL,
-// as q7::base::toUtf8 gives it), in one pass for the usual ASCII text.
-DocumentScan scanAndConvertText(NativeStringView text, std::string& out);
+// as q7::base::toUtf8 gives it), in one pass for the usual ASCII text; ascii tells whether
+// each unit of the whole text (no NUL cut it short) became one ASCII byte.
+struct TextScan : DocumentScan {
+    bool ascii = false;
+};
+TextScan scanAndConvertText(NativeStringView text, std::string& out);
 // The same for the bytes of a UTF-8 document (no NUL allowed: bytes have a length);
 // malformed UTF-8 is unfit.
 DocumentScan scanDocumentBytes(std::string_view utf8);
