@@ -3,6 +3,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "base/unit_words.h"
 #include "prefs/name_text.h"
@@ -16,7 +17,7 @@ namespace {
 struct Field {
     PrefsField field;
     NativeString PrefsArguments::*member;
-    const char* name;  // of the element below q7prefs
+    std::string_view name;  // of the element below q7prefs
 };
 
 const Field kFields[] = {
@@ -113,7 +114,7 @@ PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields, un
         unsigned flags;
         const Field* asked[kFieldCount];
     } reading{arguments, fields, flags, {}};
-    const char* names[kFieldCount];
+    std::string_view names[kFieldCount];
     size_t wanted = 0;
     for (const Field& f : kFields) {
         if (((fields | flags) & f.field) == 0)
@@ -123,7 +124,7 @@ PrefsArguments readPrefsArguments(NativeStringView document, unsigned fields, un
         ++wanted;
     }
     q7::xml::readChildFields(
-        parsed.documentElement(), "q7prefs", std::span<const char* const>(names, wanted),
+        parsed.documentElement(), "q7prefs", std::span<const std::string_view>(names, wanted),
         [](void* context, size_t index, const char* text) {
             Reading& r = *static_cast<Reading*>(context);
             const Field& f = *r.asked[index];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "xml/node_text.h"
 
@@ -21,6 +22,24 @@ bool sameName(const char* a, const char* b) {
 
 bool named(const pugi::xml_node& node, const char* name) {
     return node.type() == pugi::node_element && sameName(node.name(), name);
+}
+
+// Whether name is wanted, whose first byte the caller has compared: the loop stops at the
+// first difference, so it never reads past the end of a shorter name.
+bool isName(const char* name, std::string_view wanted) {
+    for (size_t k = 1; k < wanted.size(); ++k) {
+        if (name[k] != wanted[k])
+            return false;
+    }
+    return name[wanted.size()] == 0;
+}
+
+bool named(const char* name, std::string_view wanted) {
+    return name[0] == wanted[0] && isName(name, wanted);
+}
+
+bool named(const pugi::xml_node& node, std::string_view name) {
+    return node.type() == pugi::node_element && named(node.name(), name);
 }
 
 // A node handle's object, read without a library call: every accessor of a handle is one.
@@ -90,53 +109,63 @@ void findChildFields(const pugi::xml_node& root, const char* parent,
     }
 }
 
-void readChildFields(const pugi::xml_node& top, const char* parent,
-                     std::span<const char* const> names, FieldReader read, void* context) {
+void readChildFields(const pugi::xml_node& top, std::string_view parent,
+                     std::span<const std::string_view> names, FieldReader read, void* context) {
     const size_t count = std::min(names.size(), kMostChildFields);
     size_t missing = count;
     uint64_t found = 0;  // bit i: names[i] was found
     size_t from = 0;     // where the search for a name starts
+    // The index of the unfound name that name is, or count. Fields tend to come in the
+    // order asked for: the search starts after the last one found, so its first comparison
+    // usually matches.
+    auto unfound = [&](const char* name) {
+        for (size_t k = 0, i = from; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
+            if ((found >> i & 1) == 0 && named(name, names[i]))
+                return i;
+        }
+        return count;
+    };
+    auto take = [&](size_t i, const char* text) {
+        found |= uint64_t{1} << i;
+        --missing;
+        from = i + 1 == count ? 0 : i + 1;
+        read(context, i, text);
+    };
     std::string scratch;
-    // The walk of findChildFields; each element's first child is looked at once, to read a
+    // The walk of findChildFields; each node's first child is looked at once, to read a
     // field's text and to know whether anything below it needs a visit.
     pugi::xml_node up = top;
     bool underParent = named(top, parent);
     pugi::xml_node cur = top.first_child();
     while (missing > 0 && !isNull(cur)) {
-        if (cur.type() == pugi::node_element) {
-            const char* name = cur.name();
-            const pugi::xml_node child = cur.first_child();
-            const pugi::xml_node_type childType = child.type();  // node_null without one
-            // Only an element can be a field or hold one; a child that is no element has no
-            // children, so a lone one needs no visit.
-            const bool lone = childType != pugi::node_element && childType != pugi::node_null &&
-                              isNull(child.next_sibling());
+        const pugi::xml_node child = cur.first_child();
+        if (isNull(child)) {
+            // An empty element, or a node that is no element (never one with children).
             if (underParent) {
-                // Fields tend to come in the order asked for: the search starts after the
-                // last one found, so its first comparison usually matches.
-                for (size_t k = 0, i = from; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
-                    if ((found >> i & 1) != 0 || name[0] != names[i][0] ||
-                        !sameName(name, names[i]))
-                        continue;
-                    found |= uint64_t{1} << i;
-                    --missing;
-                    from = i + 1 == count ? 0 : i + 1;
-                    if (childType == pugi::node_null || (lone && !isText(childType))) {
-                        read(context, i, "");
-                    } else if (lone) {
-                        read(context, i, child.value());
-                    } else {
-                        const std::string_view value = stringValue(cur, scratch);
-                        if (value.data() != scratch.data())
-                            scratch.assign(value);
-                        read(context, i, scratch.c_str());
-                    }
-                    break;
+                const size_t i = unfound(cur.name());
+                if (i < count && cur.type() == pugi::node_element)
+                    take(i, "");
+            }
+        } else {
+            // Only an element has children. A child that is no element has none of its own,
+            // so a lone one (a field's text, the usual case) needs no visit.
+            const char* name = cur.name();
+            const pugi::xml_node_type childType = child.type();
+            const bool lone = childType != pugi::node_element && isNull(child.next_sibling());
+            if (underParent) {
+                const size_t i = unfound(name);
+                if (i < count && lone) {
+                    take(i, isText(childType) ? child.value() : "");
+                } else if (i < count) {
+                    const std::string_view value = stringValue(cur, scratch);
+                    if (value.data() != scratch.data())
+                        scratch.assign(value);
+                    take(i, scratch.c_str());
                 }
             }
-            if (childType != pugi::node_null && !lone) {
+            if (!lone) {
                 up = cur;
-                underParent = sameName(name, parent);
+                underParent = named(name, parent);
                 cur = child;
                 continue;
             }

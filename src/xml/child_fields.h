@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -23,9 +24,9 @@ using FieldReader = void (*)(void* context, size_t index, const char* text);
 // The same fields within the subtree of top (top may be a parent; it is never a field),
 // their texts read in the same walk. A field whose only child is its text, the usual case,
 // is read without a second look at it and without a copy. At most kMostChildFields names
-// are read; the names are distinct.
+// are read; the names are distinct and not empty, and so is parent.
 inline constexpr size_t kMostChildFields = 64;
-void readChildFields(const pugi::xml_node& top, const char* parent,
-                     std::span<const char* const> names, FieldReader read, void* context);
+void readChildFields(const pugi::xml_node& top, std::string_view parent,
+                     std::span<const std::string_view> names, FieldReader read, void* context);
 
 }  // namespace q7::xml

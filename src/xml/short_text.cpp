@@ -1,5 +1,7 @@
 #include "xml/short_text.h"
 
+#include <iterator>
+
 #include "base/utf.h"
 
 namespace q7::xml {
@@ -31,16 +33,20 @@ void assignNative(std::string_view utf8, NativeString& out) {
 }
 
 void assignNative(const char* utf8, NativeString& out) {
-    // The ASCII prefix before the NUL: bytes 1 to 0x7F, one comparison each.
+    // A short ASCII text, the usual case, is widened as it is measured and assigned at once.
+    char16_t units[64];
     size_t n = 0;
-    while (static_cast<unsigned char>(utf8[n]) - 1u < 0x7Fu) ++n;
-    if (utf8[n] != 0) {
-        assignNative(std::string_view(utf8), out);
+    for (; n < std::size(units); ++n) {
+        const unsigned char byte = static_cast<unsigned char>(utf8[n]);
+        if (byte - 1u >= 0x7Fu)
+            break;
+        units[n] = byte;
+    }
+    if (utf8[n] == 0) {
+        out.assign(units, n);  // leaves out as it was if it throws
         return;
     }
-    out.resize(n);  // leaves out as it was if it throws
-    char16_t* units = out.data();
-    for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(utf8[i]);
+    assignNative(std::string_view(utf8), out);
 }
 
 }  // namespace q7::xml

@@ -258,17 +258,26 @@ TEST(MessageViewTest, RecordIsCopiedOnceFromTheHostAndNeverFromARecord) {
     EXPECT_EQ(view.arguments().data(), own.arguments.data());
 }
 
+// Measured several units a step: every length, starting at every unit of an aligned
+// block, with NULs ahead of the text and other units past its end.
 TEST(MessageViewTest, TextsOfEveryLengthAreMeasuredToTheirEnd) {
-    for (size_t length = 0; length < 12; ++length) {
-        const NativeString text(length, u'x');
-        HostMessage m{};
-        m.targetKind = m.targetAppletId = m.targetAppletVersion = m.targetInstanceId = u"";
-        m.sourceAppletId = m.sourceAppletVersion = m.sourceInstanceId = u"";
-        m.methodName = text.c_str();
-        m.arguments = text.c_str();
-        const MessageView view(m);
-        EXPECT_EQ(view.arguments().size(), length);
-        EXPECT_EQ(view.methodName(), text);
+    for (size_t start = 0; start < 8; ++start) {
+        for (size_t length = 0; length < 40; ++length) {
+            alignas(16) char16_t units[64] = {};
+            for (size_t i = start; i < 64; ++i) units[i] = u'y';
+            for (size_t i = 0; i < length; ++i) units[start + i] = u'x';
+            units[start + length] = 0;
+            const NativeString text(length, u'x');
+            HostMessage m{};
+            m.targetKind = m.targetAppletId = m.targetAppletVersion = m.targetInstanceId = u"";
+            m.sourceAppletId = m.sourceAppletVersion = m.sourceInstanceId = u"";
+            m.methodName = text.c_str();
+            m.arguments = units + start;
+            const MessageView view(m);
+            EXPECT_EQ(view.arguments().size(), length) << start;
+            EXPECT_EQ(view.arguments().data(), units + start);
+            EXPECT_EQ(view.methodName(), text);
+        }
     }
 }
 
