@@ -22,7 +22,7 @@ struct NulLanes {
 inline NulLanes nulLanes(const char16_t* block) {
     UnitLanes units;
     std::memcpy(&units, __builtin_assume_aligned(block, 16), sizeof units);
-    const UnitLanes nul = units == 0;
+    const UnitLanes nul = (UnitLanes)(units == 0);
     NulLanes lanes;
     std::memcpy(&lanes.low, &nul, sizeof lanes.low);
     std::memcpy(&lanes.high, reinterpret_cast<const char*>(&nul) + 8, sizeof lanes.high);

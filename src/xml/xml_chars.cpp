@@ -219,12 +219,12 @@ inline bool narrowPrintableLanes(const char16_t* units, char* out, UnitLanes& am
     std::memcpy(&first, units, sizeof first);
     std::memcpy(&second, units + 8, sizeof second);
     // Below 0x20 wraps around, so one unsigned comparison finds both ends.
-    const UnitLanes odd = ((first - 0x20) >= 0x60) | ((second - 0x20) >= 0x60);
+    const UnitLanes odd = (UnitLanes)(((first - 0x20) >= 0x60) | ((second - 0x20) >= 0x60));
     uint64_t halves[2];
     std::memcpy(halves, &odd, sizeof halves);
     if ((halves[0] | halves[1]) != 0)
         return false;
-    ampersands |= (first == u'&') | (second == u'&');
+    ampersands |= (UnitLanes)((first == uint16_t{'&'}) | (second == uint16_t{'&'}));
     typedef uint8_t ByteLanes __attribute__((vector_size(16)));
     ByteLanes low;
     ByteLanes high;
