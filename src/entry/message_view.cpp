@@ -19,7 +19,7 @@ struct NulLanes {
     uint64_t low;
     uint64_t high;
 };
-inline NulLanes nulLanes(const char16_t* block) {
+__attribute__((no_sanitize("address"))) inline NulLanes nulLanes(const char16_t* block) {
     UnitLanes units;
     std::memcpy(&units, __builtin_assume_aligned(block, 16), sizeof units);
     const UnitLanes nul = (UnitLanes)(units == 0);
@@ -43,7 +43,8 @@ inline size_t firstNul(const NulLanes& lanes) {
 // aligned block of sixteen bytes, which never crosses a page: where the text does not
 // fill the block (before its start, past its terminator) the bytes read are mapped, and
 // the lanes they make are never used. The address sanitizer would take those bytes for a
-// read outside the host's buffer, so this function alone is not instrumented.
+// read outside the host's buffer, so this function and its loads alone are not
+// instrumented.
 __attribute__((no_sanitize("address"))) NativeStringView measured(const q7_char* hostText) {
     const char16_t* text = q7::log::ownText(hostText);
     const uintptr_t address = reinterpret_cast<uintptr_t>(text);
