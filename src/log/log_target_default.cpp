@@ -177,6 +177,7 @@ void LogTargetDefault::setup() {
 }
 
 bool LogTargetDefault::openFile(fs::File& out) {
+    ownEnd_ = UINT64_MAX;  // a file opened again is measured again
     const std::string path = pathUtf8();
     bool knownFormat = true;
     {
@@ -345,8 +346,11 @@ bool LogTargetDefault::writeEntry(const LogEntry<Char>& entry) {
     if (file_.isOpen()) {
         // A line that did not go out whole (a full disk) is taken back, so that the log
         // never holds a torn line and the next line starts on its own.
-        uint64_t before = 0;
-        const bool sized = file_.size(before);
+        // The size is known without asking when nobody else took the file's lock since our
+        // last line: every writer, archiver or starter of the log holds it.
+        uint64_t before = ownEnd_;
+        const bool unmoved = ownEnd_ != UINT64_MAX && fileLock_->nobodyElseHeldSinceOurLastTurn();
+        const bool sized = unmoved || file_.size(before);
         if (sized && before != ownEnd_)
             before = dropTornTail(file_, before);
         // An empty log (its mark lost to a failed write) gets its mark first.

@@ -63,7 +63,8 @@ class LogTargetDefault : public LogTargetBase {
     std::atomic<bool> lockUsable_{true};
     NativeString archivedPath_;
     int64_t lastSizeCheck_ = 0;
-    // Where this target's last line ended; another end means another writer was here.
+    // Where this target's last line ended (UINT64_MAX: unknown); another end means another
+    // writer was here.
     uint64_t ownEnd_ = UINT64_MAX;
     int64_t lastLineTime_ = 0;
 

@@ -7,6 +7,11 @@
 // serves; anything else at the name makes the lock fail. The kind names the system object
 // that other processes share under the name on Windows (a semaphore of count 1, or a
 // mutex); both kinds are the same lock file here.
+//
+// Each holder also counts its turn, on taking the lock, in a word mapped from the start of
+// the lock file, so a holder can tell that nobody else held the lock since its own last turn
+// (a holder that dies holding the lock has counted already). Only holders of this code
+// count: the answer speaks for them. The Windows form keeps no count and always says "maybe".
 #pragma once
 
 #include <chrono>
@@ -37,6 +42,10 @@ class CAPABILITY("named lock") NamedLock {
 
     const std::string& name() const { return name_; }
 
+    // Asked while holding the lock: true when no other holder, in any process, took it
+    // since this object last held it; false on the first turn or when that cannot be told.
+    bool nobodyElseHeldSinceOurLastTurn() const { return untouched_; }
+
     // The lock file that stands for name: the per-user temp folder, a dot, the name with
     // every character outside [A-Za-z0-9._{}-] replaced by '_', and ".lock".
     static bool lockFilePath(const std::string& name, std::string& out);
@@ -50,6 +59,9 @@ class CAPABILITY("named lock") NamedLock {
     bool isTurnOf(uint64_t ticket) const REQUIRES(gate_);
     bool lockFile(Deadline deadline, bool bounded);
     bool ensureOpen();
+    // Counts this turn in the shared word and tells whether the turn before was ours.
+    void countTurn();
+    void unmapTurns();
 
     std::string name_;
     Kind kind_;
@@ -60,6 +72,11 @@ class CAPABILITY("named lock") NamedLock {
     uint64_t nextTicket_ GUARDED_BY(gate_) = 0;
     Descriptor fd_;  // guarded by being inside
     uint64_t generation_ = 0;
+    // The shared turn count (none when it could not be mapped) and the count our last turn
+    // left; guarded by being inside.
+    uint64_t* turns_ = nullptr;
+    uint64_t ourLastTurn_ = 0;
+    bool untouched_ = false;
 };
 
 // Holds a NamedLock for a scope; owns() tells whether it was acquired. A null lock is

@@ -37,6 +37,13 @@ NamedLock::NamedLock(std::string name, Kind kind) : name_(std::move(name)), kind
 
 NamedLock::~NamedLock() = default;
 
+// No turn count here: a holder never knows who held the lock before it.
+void NamedLock::countTurn() {
+    untouched_ = false;
+}
+
+void NamedLock::unmapTurns() {}
+
 bool NamedLock::ensureOpen() {
     if (fd_.valid())
         return true;
@@ -59,6 +66,7 @@ bool NamedLock::lockFile(Deadline deadline, bool bounded) {
     switch (::WaitForSingleObject(win::intToHandle(fd_.get()), wait)) {
         case WAIT_OBJECT_0:
         case WAIT_ABANDONED:
+            countTurn();
             return true;
         case WAIT_TIMEOUT:
             return win::fail(WAIT_TIMEOUT);

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <regex>
 #include <set>
@@ -379,6 +382,92 @@ TEST(LogProcesses, AnotherUsersPlantsInASharedTempFolderNeitherHangNorSilenceThe
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// UTF-16LE bytes of an ASCII text.
+std::string utf16(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+void writeInfo(vantu::LogTargetDefault& target, const char* message) {
+    vantu::NarrowEntry entry;
+    entry.level = vantu::level::kInfo;
+    entry.columns = {u"", u"RWK", u"VLT", u"Test"};
+    entry.text = message;
+    target.write(entry);
+}
+
+std::unique_ptr<vantu::LogTargetDefault> openTarget() {
+    auto target = std::make_unique<vantu::LogTargetDefault>();
+    target->setLevel(vantu::level::kInfo);
+    target->setup();
+    target->open();
+    return target;
+}
+
+// Runs body in another process holding the log's lock as every writer does; the process
+// ends without letting the lock go when killed is set, as a writer killed mid-line does.
+void asAnotherWriter(const std::function<void()>& body, bool killed) {
+    const pid_t child = spawn([&]() NO_THREAD_SAFETY_ANALYSIS {
+        NamedLock lock("Kordo.log");
+        if (!lock.lock())
+            return 1;
+        body();
+        if (!killed)
+            lock.unlock();
+        return 0;
+    });
+    ASSERT_EQ(q7test::waitForChild(child), 0);
+}
+
+void appendRaw(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << bytes;
+}
+
+TEST(LogProcesses, WhatAnotherWriterDidBetweenTwoLinesIsSeenByTheNext) {
+    q7test::ThrowawayHome home;
+    const std::string log = q7logtest::logPath(home);
+    const std::string lineEnd("\r\0\n\0", 4);
+    const std::string mark("\xFF\xFE", 2);
+    auto target = openTarget();
+    writeInfo(*target, "first");
+    const std::string withFirst = q7test::readText(log);
+
+    // A whole line of another process: ours follows it.
+    const std::string other = utf16("12/25/26 22:05:09:045 | [INFO] | other whole line\r\n");
+    asAnotherWriter([&] { appendRaw(log, other); }, false);
+    writeInfo(*target, "second");
+    std::string after = q7test::readText(log);
+    ASSERT_EQ(after.substr(0, withFirst.size() + other.size()), withFirst + other);
+    EXPECT_EQ(q7logtest::splitFields(readLog(log).lines.back()).back(), "second");
+
+    // The log cut back by another process's archiving, one that died holding the lock or
+    // one that let it go: our next line starts the log again, after its mark.
+    for (const bool killed : {true, false}) {
+        asAnotherWriter([&] { (void)!::truncate(log.c_str(), 0); }, killed);
+        writeInfo(*target, killed ? "after a killed archiver" : "after an archiver");
+        after = q7test::readText(log);
+        ASSERT_GE(after.size(), 2u);
+        EXPECT_EQ(after.substr(0, 2), mark);
+        const q7logtest::LogFile now = readLog(log);
+        ASSERT_EQ(now.lines.size(), 1u);
+        EXPECT_EQ(q7logtest::splitFields(now.lines[0]).back(),
+                  killed ? "after a killed archiver" : "after an archiver");
+        EXPECT_EQ(after.substr(after.size() - 4), lineEnd);
+    }
+
+    // Nobody in between: the line follows our own last one.
+    const std::string withLast = after;
+    writeInfo(*target, "last");
+    after = q7test::readText(log);
+    EXPECT_EQ(after.substr(0, withLast.size()), withLast);
+    EXPECT_EQ(readLog(log).lines.size(), 2u);
+}
+
 TEST(NamedLock, LockFileNameIsSafeAndInTheTempFolder) {
     q7test::ThrowawayHome home;
     std::string path;
@@ -462,6 +551,40 @@ TEST(NamedLock, AForkedChildHoldsItsOwnLock) {
         lock.unlock();
     else
         ADD_FAILURE() << "the lock stayed held after its holder let go";
+}
+
+TEST(NamedLock, TellsWhetherAnotherHolderTookItSinceItsOwnLastTurn) NO_THREAD_SAFETY_ANALYSIS {
+    q7test::ThrowawayHome home;
+    NamedLock ours("turns");
+    NamedLock sameProcess("turns");
+    const auto turn = [](NamedLock& lock) NO_THREAD_SAFETY_ANALYSIS {
+        if (!lock.lock())
+            return std::string("not taken");
+        const bool untouched = lock.nobodyElseHeldSinceOurLastTurn();
+        lock.unlock();
+        return std::string(untouched ? "untouched" : "maybe moved");
+    };
+    const auto inChild = [](bool letGo) {
+        const pid_t child = spawn([letGo]() NO_THREAD_SAFETY_ANALYSIS {
+            NamedLock lock("turns");
+            if (!lock.lock())
+                return 1;
+            if (letGo)
+                lock.unlock();
+            return 0;  // a holder that dies keeps no turn from being seen
+        });
+        return q7test::waitForChild(child);
+    };
+    EXPECT_EQ(turn(ours), "maybe moved");  // a first turn knows nothing before it
+    EXPECT_EQ(turn(ours), "untouched");
+    EXPECT_EQ(turn(sameProcess), "maybe moved");
+    EXPECT_EQ(turn(ours), "maybe moved");
+    EXPECT_EQ(turn(ours), "untouched");
+    ASSERT_EQ(inChild(true), 0);
+    EXPECT_EQ(turn(ours), "maybe moved");
+    ASSERT_EQ(inChild(false), 0);
+    EXPECT_EQ(turn(ours), "maybe moved");
+    EXPECT_EQ(turn(ours), "untouched");
 }
 
 TEST(NamedLock, APlantedLinkIsNotALockFile) {
