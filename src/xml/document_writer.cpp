@@ -115,27 +115,25 @@ void writeKeepingBlanks(const pugi::xml_node& node, TextWriter& writer) {
     }
 }
 
-// Whether a node below the one walked is an exposed blank (only a text node starting with
-// white space can be one); the library walks, without recursion, and stops at the first.
-class BlankFinder : public pugi::xml_tree_walker {
-  public:
-    explicit BlankFinder(pugi::xml_node node) { node.traverse(*this); }
-    bool found() const { return found_; }
-
-    bool for_each(pugi::xml_node& node) override {
-        found_ = node.type() == pugi::node_pcdata && isBlank(*node.value()) && isExposedBlank(node);
-        return !found_;
+// Whether a node below node is an exposed blank. The library's query walks the subtree
+// inside the library, about twice as fast as a walker it calls back for every node; its
+// matches (text and CDATA made only of white space, beside another node) are then checked.
+bool holdsExposedBlank(const pugi::xml_node& node) {
+    static const pugi::xpath_query kCandidates(
+        ".//text()[normalize-space() = ''][preceding-sibling::node() or "
+        "following-sibling::node()]");
+    for (const pugi::xpath_node& match : kCandidates.evaluate_node_set(node)) {
+        if (isExposedBlank(match.node()))
+            return true;
     }
-
-  private:
-    bool found_ = false;
-};
+    return false;
+}
 
 // node as the library writes it with flags. A subtree holding an exposed blank is written
 // without added white space instead, and the blank as references; flags other than raw
 // still end it with a line break.
 void writeNode(const pugi::xml_node& node, TextWriter& writer, unsigned flags) {
-    if (!isExposedBlank(node) && !BlankFinder(node).found()) {
+    if (!isExposedBlank(node) && !holdsExposedBlank(node)) {
         node.print(writer, "", flags, pugi::encoding_utf8);
         return;
     }
@@ -192,11 +190,18 @@ void writeElement(const pugi::xml_node& element, TextWriter& writer) {
         element.print(writer, "\t", kLines, pugi::encoding_utf8);
         return;
     }
+    // One query for the whole element: without an exposed blank below it, no child needs
+    // a check of its own.
+    const bool blanks = holdsExposedBlank(element);
     writeStartTag(element, writer);
     writer.put("\n");
     for (pugi::xml_node child : element.children()) {
         writer.put("\t");
-        writeNode(child, writer, kLines);
+        if (blanks) {
+            writeNode(child, writer, kLines);
+        } else {
+            child.print(writer, "", kLines, pugi::encoding_utf8);
+        }
     }
     writer.put("</");
     writer.put(element.name());
