@@ -45,9 +45,9 @@ size_t readHead(fs::File& file, unsigned char (&head)[2]) {
     return have;
 }
 
-bool writeUtf16Le(fs::File& file, const NativeString& text) {
+bool writeUtf16Le(fs::File& file, const NativeString& text, size_t& written) {
     if constexpr (std::endian::native == std::endian::little) {
-        return file.writeAll(text.data(), text.size() * sizeof(char16_t));
+        return file.writeAll(text.data(), text.size() * sizeof(char16_t), &written);
     } else {
         std::string bytes;
         bytes.reserve(text.size() * 2);
@@ -55,7 +55,7 @@ bool writeUtf16Le(fs::File& file, const NativeString& text) {
             bytes.push_back(static_cast<char>(unit & 0xFF));
             bytes.push_back(static_cast<char>(unit >> 8));
         }
-        return file.writeAll(bytes.data(), bytes.size());
+        return file.writeAll(bytes.data(), bytes.size(), &written);
     }
 }
 
@@ -355,10 +355,17 @@ bool LogTargetDefault::writeEntry(const LogEntry<Char>& entry) {
             before = dropTornTail(file_, before);
         // An empty log (its mark lost to a failed write) gets its mark first.
         const bool marked = !sized || before != 0 || writeMark(file_);
-        if (marked && writeUtf16Le(file_, line_)) {
+        size_t written = 0;
+        if (marked && writeUtf16Le(file_, line_, written)) {
             ownEnd_ = (before != 0 ? before : sizeof kByteOrderMark) + line_.size() * 2;
         } else if (sized) {
-            file_.truncate(before);
+            // Only this line's own bytes are taken back. A known end is measured again
+            // first: a writer that does not count its turns may have added lines since.
+            uint64_t now = 0;
+            if (!unmoved)
+                file_.truncate(before);
+            else if (file_.size(now) && now >= written)
+                file_.truncate(now - written);
             ownEnd_ = UINT64_MAX;
         }
     }

@@ -125,8 +125,9 @@ class File {
     ssize_t readAt(void* buffer, size_t size, uint64_t offset);
     // Writes up to size bytes; the count written, -1 on failure.
     ssize_t write(const void* data, size_t size);
-    // Writes all size bytes; false on the first failing write.
-    bool writeAll(const void* data, size_t size);
+    // Writes all size bytes; false on the first failing write. written, when given, gets
+    // how many bytes went out, also on failure.
+    bool writeAll(const void* data, size_t size, size_t* written = nullptr);
     // Reads from the current position to the end into out.
     bool readAll(std::string& out);
     bool size(uint64_t& out) const;

@@ -24,19 +24,23 @@ bool File::readAll(std::string& out) {
     return true;
 }
 
-bool File::writeAll(const void* data, size_t size) {
+bool File::writeAll(const void* data, size_t size, size_t* written) {
     const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(p, size);
+    size_t done = 0;
+    bool ok = true;
+    while (done < size) {
+        const ssize_t n = write(p + done, size - done);
         if (n <= 0) {
             if (n == 0)
                 errno = EIO;  // nothing taken: trying again would only spin
-            return false;
+            ok = false;
+            break;
         }
-        p += n;
-        size -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
-    return true;
+    if (written)
+        *written = done;
+    return ok;
 }
 
 bool copyToNewFile(File& source, const std::string& dst) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,40 @@ TEST(LogFaults, LinesDuringAFaultAreDroppedWholeAndTheNextOneLands) {
         const q7logtest::LogFile file = q7logtest::readLog(log);
         for (const char* message : {"before 0", "before 1", "before 2", "after"})
             EXPECT_EQ(q7logtest::linesWithMessage(file, message).size(), 1u) << message;
+    }
+}
+
+// A line that fails takes back only its own bytes, also when a writer that does not count
+// its turns of the log's lock (an older build) has added a line since our last one.
+TEST(LogFaults, AFailedLineTakesBackOnlyItsOwnBytes) {
+    for (const Fault& fault : everyFault()) {
+        if (fault.call != Call::kWrite)
+            continue;
+        SCOPED_TRACE(describe(fault));
+        q7test::ThrowawayHome home;
+        const std::string log = home.temp() + "/Kordo.log";
+        const int status = q7test::runInChild([&] {
+            q7::log::initializeLibraryLogging();
+            q7::log::infoA(fileLogger(), "Reliab", "before");
+            // The other writer's lines: a copy of ours so far, appended without the lock.
+            const std::string raw = q7test::readText(log);
+            {
+                std::ofstream other(log, std::ios::binary | std::ios::app);
+                other << raw.substr(2);
+            }
+            {
+                Armed armed(fault.call, fault.error, inside(home.temp()));
+                q7::log::infoA(fileLogger(), "Reliab", "during a fault");
+            }
+            q7::log::infoA(fileLogger(), "Reliab", "after");
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(q7reliab::tornLine(log), "");
+        const q7logtest::LogFile file = q7logtest::readLog(log);
+        EXPECT_EQ(q7logtest::linesWithMessage(file, "before").size(), 2u);
+        EXPECT_EQ(q7logtest::linesWithMessage(file, "during a fault").size(), 0u);
+        EXPECT_EQ(q7logtest::linesWithMessage(file, "after").size(), 1u);
     }
 }
 
