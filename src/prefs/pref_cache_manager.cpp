@@ -98,12 +98,13 @@ bool PrefCacheManager::findCached(AppPrefCache& cache, const NativeString& key,
 void PrefCacheManager::loadClearValue(AppPrefCache& cache, const NativeString& appID,
                                       const NativeString& key, const NativeString& defaultValue,
                                       const NativeString& owner) {
-    NativeString path;
+    std::string path;
     std::string bytes;
     CachedValue cached{defaultValue, false, Origin::kDefault};
     q7::prefs::PrefsSnapshot snapshot;
     if (q7::prefs::readPrefsFile(appID, owner, path, bytes) &&
-        snapshot.load(std::move(bytes), path) && !snapshot.empty()) {
+        snapshot.load(std::move(bytes), q7::prefs::PrefsFileName(appID, owner, path).source()) &&
+        !snapshot.empty()) {
         std::string key8;
         if (q7::prefs::snapshotKey(key, key8) && snapshot.find(key8, cached.value))
             cached.origin = Origin::kStored;
@@ -393,12 +394,13 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
         }
         return 1;
     }
-    NativeString path;
+    std::string path8;
     std::string bytes;
-    if (!q7::prefs::readPrefsFile(appID, who, path, bytes)) {
+    if (!q7::prefs::readPrefsFile(appID, who, path8, bytes)) {
         // A missing file holds no key; one that is there but cannot be read is not an
         // empty one.
         std::error_code error;
+        NativeString path;
         const bool missing =
             q7::prefs::prefsFilePath(appID, who, path) &&
             std::filesystem::symlink_status(std::filesystem::path(path), error).type() ==
@@ -406,7 +408,7 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
         return missing ? 1 : -1;
     }
     q7::prefs::PrefsSnapshot snapshot;
-    if (!snapshot.load(std::move(bytes), path))
+    if (!snapshot.load(std::move(bytes), q7::prefs::PrefsFileName(appID, who, path8).source()))
         return -1;
     keys.reserve(snapshot.size());
     NativeString key;
@@ -453,11 +455,11 @@ int PrefCacheManager::removeValue(const NativeString& appID, const NativeString&
     const bool loaded = std::any_of(cache.loads.begin(), cache.loads.end(),
                                     [&](const LoadedFile& load) { return load.owner == who; });
     if (!encrypted && loaded) {
-        NativeString path;
+        std::string path;
         std::string bytes;
         q7::prefs::PrefsSnapshot fresh;
         if (!q7::prefs::readPrefsFile(appID, who, path, bytes) ||
-            !fresh.load(std::move(bytes), path))
+            !fresh.load(std::move(bytes), q7::prefs::PrefsFileName(appID, who, path).source()))
             fresh = q7::prefs::PrefsSnapshot();
         adoptLoad(cache, who, std::move(fresh));
     }

@@ -25,7 +25,7 @@ namespace fs = q7::platform;
 
 constexpr char16_t kTag[] = u"PrefsFiles";
 constexpr char kNarrowTag[] = "PrefsFiles";
-constexpr char16_t kFolderSuffix[] = u"/Zelbo/Vantu";
+constexpr char kFolderSuffix[] = "/Zelbo/Vantu";
 // One lock for every file of the folder: writes take milliseconds, and one file stays
 // however many applications write.
 constexpr char kLockName[] = "/.prefs.lock";
@@ -34,17 +34,48 @@ const NativeString kEmptyDocument = u"<prefs></prefs>";
 const NativeString kPropertyName = u"property";
 const NativeString kKeyName = u"key";
 
-bool prefsFolder(NativeString& folder) {
-    if (!getWellKnownFolder(kWkfLocalAppData, folder)) {
+// The folder of the files as UTF-8; its path goes to the trace, converted only when that
+// level is on.
+bool prefsFolder(std::string& folder) {
+    if (!getWellKnownFolderUtf8(kWkfLocalAppData, folder)) {
         q7::log::traceW(fileLogger(), kTag, u"Failed in getting path for appdata folder");
         return false;
     }
     folder += kFolderSuffix;
-    q7::log::traceW(fileLogger(), kTag, u"getPrefsFilePath - %s", folder.c_str());
+    if (fileLogger().isEnabled(vantu::level::kTrace)) {
+        q7::log::traceW(fileLogger(), kTag, u"getPrefsFilePath - %s",
+                        q7::base::toNative(folder).c_str());
+    }
     return true;
 }
 
-bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const NativeString& path) {
+// Whether appID and owner name one file.
+bool validNames(const NativeString& appID, const NativeString& owner) {
+    return isFileNameComponent(appID) && isOwnerName(owner);
+}
+
+// The path of the file of appID and owner (valid names) in folder, as UTF-8.
+std::string fileIn(const std::string& folder, const NativeString& appID,
+                   const NativeString& owner) {
+    const std::string app8 = q7::base::toUtf8(appID);
+    const std::string owner8 = q7::base::toUtf8(owner);
+    std::string path;
+    path.reserve(folder.size() + app8.size() + owner8.size() + 8);
+    path.append(folder).append(1, '/').append(app8).append(1, '.').append(owner8).append(".prefs");
+    return path;
+}
+
+// The same path as UTF-16, the names joined as they are: a name holding what UTF-8 cannot
+// carry shows it in messages.
+NativeString nativeFileIn(const std::string& folder, const NativeString& appID,
+                          const NativeString& owner) {
+    NativeString path = q7::base::toNative(folder);
+    path.reserve(path.size() + appID.size() + owner.size() + 8);
+    path.append(1, u'/').append(appID).append(1, u'.').append(owner).append(u".prefs");
+    return path;
+}
+
+bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const XmlSourceName& path) {
     return parser.initWithXMLBytes(bytes, path) && hasPrefsRoot(parser);
 }
 
@@ -194,27 +225,37 @@ bool isOwnerName(NativeStringView text) {
 }
 
 bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeString& path) {
-    if (!isFileNameComponent(appID) || !isOwnerName(owner))
+    std::string folder;
+    if (!validNames(appID, owner) || !prefsFolder(folder))
         return false;
-    NativeString folder;
-    if (!prefsFolder(folder))
-        return false;
-    folder.reserve(folder.size() + appID.size() + owner.size() + 8);
-    folder += u'/';
-    folder += appID;
-    folder += u'.';
-    folder += owner;
-    folder += u".prefs";
-    path = std::move(folder);
+    path = nativeFileIn(folder, appID, owner);
     return true;
 }
 
-bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeString& path,
+NativeString PrefsFileName::make(const void* name) {
+    const auto& file = *static_cast<const PrefsFileName*>(name);
+    return nativeFileIn(fs::parentPath(file.path_), file.appID_, file.owner_);
+}
+
+bool prefsFilePathUtf8(const NativeString& appID, const NativeString& owner, std::string& path) {
+    // The names come first: an invalid one never looks up the folder.
+    std::string folder;
+    if (!validNames(appID, owner) || !prefsFolder(folder))
+        return false;
+    path = fileIn(folder, appID, owner);
+    return true;
+}
+
+bool readPrefsFile(const NativeString& appID, const NativeString& owner, std::string& path,
                    std::string& bytes) {
-    std::string path8;
-    return prefsFilePath(appID, owner, path) && Utilities::wideToMultiByte(path, path8) &&
-           fs::privateFolder(fs::parentPath(path8), false) == fs::FolderResult::kReady &&
-           fs::readOwnFile(path8, bytes) == fs::ReadResult::kRead;
+    std::string folder;
+    if (!validNames(appID, owner) || !prefsFolder(folder))
+        return false;
+    std::string file = fileIn(folder, appID, owner);
+    if (fs::readOwnFileInPrivateFolder(folder, file, bytes) != fs::ReadResult::kRead)
+        return false;
+    path.swap(file);
+    return true;
 }
 
 bool hasPrefsRoot(XMLParser& parser) {
@@ -236,10 +277,11 @@ XmlElement nextProperty(const XmlElement& property) {
 
 bool visitPrefsFile(const NativeString& appID, const NativeString& owner,
                     const PropertyVisitor& visit) {
-    NativeString path;
+    std::string path;
     std::string bytes;
     XMLParser parser;
-    if (!readPrefsFile(appID, owner, path, bytes) || !isPrefsDocument(parser, bytes, path))
+    if (!readPrefsFile(appID, owner, path, bytes) ||
+        !isPrefsDocument(parser, bytes, PrefsFileName(appID, owner, path).source()))
         return false;
     return forEachProperty(parser, true,
                            [&](const XmlElement&, NativeString& key, NativeString& text) {
