@@ -137,22 +137,46 @@ ReadResult readFileOf(uid_t user, const std::string& path, std::string& out) {
 }
 
 // privateFolder for the user user.
-FolderResult folderOf(uid_t user, const std::string& path, bool create) {
+FolderResult folderOf(uid_t user, const char* path, bool create) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::stat(path, &st) != 0) {
         if (errno != ENOENT)
             return FolderResult::kRefused;
         if (!create)
             return FolderResult::kMissing;
-        if (!createDirectories(path) || ::stat(path.c_str(), &st) != 0)
+        if (!createDirectories(path) || ::stat(path, &st) != 0)
             return FolderResult::kRefused;
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != user)
         return FolderResult::kRefused;
-    if ((st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
+    if ((st.st_mode & 07777) != 0700 && ::chmod(path, 0700) != 0)
         return FolderResult::kRefused;
     return FolderResult::kReady;
 }
+
+// The folder part of path as parentPath gives it, NUL-terminated; held in the object
+// itself for a path of usual length.
+class FolderText {
+  public:
+    explicit FolderText(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        const size_t length = slash == std::string::npos ? 0 : slash == 0 ? 1 : slash;
+        if (length < sizeof inPlace_) {
+            path.copy(inPlace_, length);
+            inPlace_[length] = '\0';
+            text_ = inPlace_;
+        } else {
+            longer_.assign(path, 0, length);
+            text_ = longer_.c_str();
+        }
+    }
+    const char* c_str() const { return text_; }
+
+  private:
+    char inPlace_[512];
+    std::string longer_;
+    const char* text_ = nullptr;
+};
 
 }  // namespace
 
@@ -167,14 +191,13 @@ ReadResult readOwnFile(const std::string& path, std::string& out) {
 }
 
 FolderResult privateFolder(const std::string& path, bool create) {
-    return folderOf(::geteuid(), path, create);
+    return folderOf(::geteuid(), path.c_str(), create);
 }
 
-ReadResult readOwnFileInPrivateFolder(const std::string& folder, const std::string& path,
-                                      std::string& out) {
+ReadResult readOwnFileInPrivateFolder(const std::string& path, std::string& out) {
     // The user is looked up once for both checks.
     const uid_t user = ::geteuid();
-    const FolderResult found = folderOf(user, folder, false);
+    const FolderResult found = folderOf(user, FolderText(path).c_str(), false);
     if (found != FolderResult::kReady)
         return found == FolderResult::kMissing ? ReadResult::kMissing : ReadResult::kRefused;
     return readFileOf(user, path, out);

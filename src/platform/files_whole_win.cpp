@@ -172,9 +172,8 @@ FolderResult privateFolder(const std::string& path, bool create) {
     return FolderResult::kReady;
 }
 
-ReadResult readOwnFileInPrivateFolder(const std::string& folder, const std::string& path,
-                                      std::string& out) {
-    const FolderResult found = privateFolder(folder, false);
+ReadResult readOwnFileInPrivateFolder(const std::string& path, std::string& out) {
+    const FolderResult found = privateFolder(parentPath(path), false);
     if (found != FolderResult::kReady)
         return found == FolderResult::kMissing ? ReadResult::kMissing : ReadResult::kRefused;
     return readOwnFile(path, out);

@@ -107,10 +107,11 @@ class PrefCacheManager {
     // neither an entry nor a loaded file holds it.
     bool findCached(AppPrefCache& cache, const NativeString& key, NativeString& value)
         REQUIRES(lock_);
-    // Loads the owner's file as a snapshot and caches key from it, else defaultValue.
-    void loadClearValue(AppPrefCache& cache, const NativeString& appID, const NativeString& key,
-                        const NativeString& defaultValue, const NativeString& owner)
-        REQUIRES(lock_);
+    // Loads the owner's file as a snapshot and caches key from it, else defaultValue; the
+    // value now cached.
+    const NativeString& loadClearValue(AppPrefCache& cache, const NativeString& appID,
+                                       const NativeString& key, const NativeString& defaultValue,
+                                       const NativeString& owner) REQUIRES(lock_);
     // Keeps fresh as the owner's loaded file, replacing an earlier load of it; keys that
     // the earlier load answered keep their answers.
     void adoptLoad(AppPrefCache& cache, const NativeString& owner, q7::prefs::PrefsSnapshot&& fresh)

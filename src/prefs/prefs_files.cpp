@@ -34,13 +34,15 @@ const NativeString kEmptyDocument = u"<prefs></prefs>";
 const NativeString kPropertyName = u"property";
 const NativeString kKeyName = u"key";
 
-// The folder of the files as UTF-8; its path goes to the trace, converted only when that
-// level is on.
+// The path of the folder of the files as UTF-8, with room for a file's name after it; the
+// path goes to the trace, converted only when that level is on.
 bool prefsFolder(std::string& folder) {
+    constexpr size_t kNameRoom = 64;
     if (!getWellKnownFolderUtf8(kWkfLocalAppData, folder)) {
         q7::log::traceW(fileLogger(), kTag, u"Failed in getting path for appdata folder");
         return false;
     }
+    folder.reserve(folder.size() + sizeof kFolderSuffix + kNameRoom);
     folder += kFolderSuffix;
     if (fileLogger().isEnabled(vantu::level::kTrace)) {
         q7::log::traceW(fileLogger(), kTag, u"getPrefsFilePath - %s",
@@ -54,15 +56,22 @@ bool validNames(const NativeString& appID, const NativeString& owner) {
     return isFileNameComponent(appID) && isOwnerName(owner);
 }
 
-// The path of the file of appID and owner (valid names) in folder, as UTF-8.
-std::string fileIn(const std::string& folder, const NativeString& appID,
-                   const NativeString& owner) {
-    const std::string app8 = q7::base::toUtf8(appID);
-    const std::string owner8 = q7::base::toUtf8(owner);
-    std::string path;
-    path.reserve(folder.size() + app8.size() + owner8.size() + 8);
-    path.append(folder).append(1, '/').append(app8).append(1, '.').append(owner8).append(".prefs");
-    return path;
+// Appends text as UTF-8: ASCII unit by unit, from the first other unit on through the
+// conversion.
+void appendUtf8(std::string& out, NativeStringView text) {
+    size_t i = 0;
+    for (; i < text.size() && text[i] < 0x80; ++i) out.push_back(static_cast<char>(text[i]));
+    if (i < text.size())
+        out += q7::base::toUtf8(text.substr(i));
+}
+
+// Appends the name of the file of appID and owner (valid names) to its folder's path.
+void appendFileName(std::string& path, const NativeString& appID, const NativeString& owner) {
+    path += '/';
+    appendUtf8(path, appID);
+    path += '.';
+    appendUtf8(path, owner);
+    path += ".prefs";
 }
 
 // The same path as UTF-16, the names joined as they are: a name holding what UTF-8 cannot
@@ -239,20 +248,19 @@ NativeString PrefsFileName::make(const void* name) {
 
 bool prefsFilePathUtf8(const NativeString& appID, const NativeString& owner, std::string& path) {
     // The names come first: an invalid one never looks up the folder.
-    std::string folder;
-    if (!validNames(appID, owner) || !prefsFolder(folder))
+    std::string file;
+    if (!validNames(appID, owner) || !prefsFolder(file))
         return false;
-    path = fileIn(folder, appID, owner);
+    appendFileName(file, appID, owner);
+    path.swap(file);
     return true;
 }
 
 bool readPrefsFile(const NativeString& appID, const NativeString& owner, std::string& path,
                    std::string& bytes) {
-    std::string folder;
-    if (!validNames(appID, owner) || !prefsFolder(folder))
-        return false;
-    std::string file = fileIn(folder, appID, owner);
-    if (fs::readOwnFileInPrivateFolder(folder, file, bytes) != fs::ReadResult::kRead)
+    std::string file;
+    if (!prefsFilePathUtf8(appID, owner, file) ||
+        fs::readOwnFileInPrivateFolder(file, bytes) != fs::ReadResult::kRead)
         return false;
     path.swap(file);
     return true;

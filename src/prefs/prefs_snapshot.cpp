@@ -47,7 +47,16 @@ pugi::xml_node lastPropertyWithKey(XMLParser& parser, std::string_view key8) {
 }  // namespace
 
 bool snapshotKey(NativeStringView key, std::string& key8) {
-    for (size_t i = 0, n; i < key.size(); i += n) {
+    // An ASCII key without NUL, the usual one, is its own UTF-8 unit for unit.
+    std::string ascii(key.size(), '\0');
+    size_t i = 0;
+    for (; i < key.size() && key[i] != 0 && key[i] < 0x80; ++i)
+        ascii[i] = static_cast<char>(key[i]);
+    if (i == key.size()) {
+        key8.swap(ascii);
+        return true;
+    }
+    for (size_t n; i < key.size(); i += n) {
         if ((n = nameCharacterAt(key, i)) == 0)
             return false;
     }
