@@ -1,5 +1,6 @@
 #include "prefs/prefs_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -59,10 +60,13 @@ bool validNames(const NativeString& appID, const NativeString& owner) {
 // Appends text as UTF-8: ASCII unit by unit, from the first other unit on through the
 // conversion.
 void appendUtf8(std::string& out, NativeStringView text) {
-    size_t i = 0;
-    for (; i < text.size() && text[i] < 0x80; ++i) out.push_back(static_cast<char>(text[i]));
-    if (i < text.size())
-        out += q7::base::toUtf8(text.substr(i));
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    const size_t start = out.size();
+    out.resize(start + ascii);
+    for (size_t i = 0; i < ascii; ++i) out[start + i] = static_cast<char>(text[i]);
+    if (ascii < text.size())
+        out += q7::base::toUtf8(text.substr(ascii));
 }
 
 // Appends the name of the file of appID and owner (valid names) to its folder's path.
@@ -226,11 +230,14 @@ bool appendProperty(XMLParser& parser, const XmlElement& root, const NativeStrin
 }  // namespace
 
 bool isFileNameComponent(NativeStringView text) {
-    return text.find_first_of(NativeStringView(u"/\\\0", 3)) == NativeStringView::npos;
+    return std::none_of(text.begin(), text.end(),
+                        [](char16_t c) { return c == u'/' || c == u'\\' || c == 0; });
 }
 
 bool isOwnerName(NativeStringView text) {
-    return isFileNameComponent(text) && text.find(u'.') == NativeStringView::npos;
+    return std::none_of(text.begin(), text.end(), [](char16_t c) {
+        return c == u'/' || c == u'\\' || c == 0 || c == u'.';
+    });
 }
 
 bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeString& path) {

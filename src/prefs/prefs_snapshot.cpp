@@ -36,9 +36,10 @@ pugi::xml_node lastPropertyWithKey(XMLParser& parser, std::string_view key8) {
     if (key8.find('\0') != std::string_view::npos || !hasPrefsRoot(parser) ||
         !parser.getRootNode(root))
         return {};
-    const std::string key(key8);
     for (pugi::xml_node node = root.node.last_child(); node; node = node.previous_sibling()) {
-        if (std::strcmp(keyOf(node), key.c_str()) == 0 && isProperty(node))
+        const char* key = keyOf(node);
+        if (std::strncmp(key, key8.data(), key8.size()) == 0 && key[key8.size()] == '\0' &&
+            isProperty(node))
             return node;
     }
     return {};
