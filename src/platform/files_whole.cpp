@@ -102,8 +102,7 @@ constexpr uid_t kAnyOwner = static_cast<uid_t>(-1);
 
 // Opens path for reading without blocking on a FIFO or device; false unless it is a
 // regular file (owned by owner unless that is kAnyOwner).
-bool openRegular(const std::string& path, int flags, uid_t owner, Descriptor& fd,
-                 struct stat& st) {
+bool openRegular(const std::string& path, int flags, uid_t owner, Descriptor& fd, struct stat& st) {
     fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
     if (fd.get() < 0)
         return false;

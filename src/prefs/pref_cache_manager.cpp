@@ -95,8 +95,7 @@ bool PrefCacheManager::findCached(AppPrefCache& cache, const NativeString& key,
     return false;
 }
 
-const NativeString& PrefCacheManager::loadClearValue(AppPrefCache& cache,
-                                                     const NativeString& appID,
+const NativeString& PrefCacheManager::loadClearValue(AppPrefCache& cache, const NativeString& appID,
                                                      const NativeString& key,
                                                      const NativeString& defaultValue,
                                                      const NativeString& owner) {

@@ -235,9 +235,8 @@ bool isFileNameComponent(NativeStringView text) {
 }
 
 bool isOwnerName(NativeStringView text) {
-    return std::none_of(text.begin(), text.end(), [](char16_t c) {
-        return c == u'/' || c == u'\\' || c == 0 || c == u'.';
-    });
+    return std::none_of(text.begin(), text.end(),
+                        [](char16_t c) { return c == u'/' || c == u'\\' || c == 0 || c == u'.'; });
 }
 
 bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeString& path) {
