@@ -66,6 +66,11 @@ enum class ReadResult {
 // path is not followed, and a FIFO or device is refused without waiting on it.
 ReadResult readOwnFile(const std::string& path, std::string& out);
 
+// readOwnFile of path once privateFolder(parentPath(path), false) found its folder ready;
+// kMissing when the folder is missing, kRefused when it is refused. The user is looked up
+// once for both checks.
+ReadResult readOwnFileInPrivateFolder(const std::string& path, std::string& out);
+
 // Replaces path with data atomically (temporary file, fsync, rename, fsync of the folder),
 // so readers see the old or the new content, never a mix. The written file is always 0600.
 // Fails, leaving the old file as it was, when the target is read-only, is not a regular

@@ -69,15 +69,18 @@ bool createDirectories(const std::string& path) {
 namespace {
 
 // Reads the whole of an open regular file into out, straight into its buffer. The buffer
-// holds the file's size and one byte more, so that the read after the last one finds the
-// end; a file that grew meanwhile is read on to its end.
+// holds the file's size and one byte more: a read that stops short of it at exactly the
+// size found the end (a regular file reads short only there), so no further read is
+// needed to see it; a file that grew meanwhile fills the buffer and is read on to its end.
 bool readOpened(int fd, const struct stat& st, std::string& out) {
-    std::string data(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536, '\0');
+    const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::string data(expected > 0 ? expected + 1 : 65536, '\0');
     size_t size = 0;
     for (;;) {
         if (size == data.size())
             data.resize(2 * data.size());
-        const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
+        const size_t wanted = data.size() - size;
+        const ssize_t n = ::read(fd, data.data() + size, wanted);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -86,16 +89,20 @@ bool readOpened(int fd, const struct stat& st, std::string& out) {
         if (n == 0)
             break;
         size += static_cast<size_t>(n);
+        if (expected > 0 && size == expected && static_cast<size_t>(n) < wanted)
+            break;
     }
     data.resize(size);
     out.swap(data);
     return true;
 }
 
+// The owner openRegular asks for when any owner will do.
+constexpr uid_t kAnyOwner = static_cast<uid_t>(-1);
+
 // Opens path for reading without blocking on a FIFO or device; false unless it is a
-// regular file (owned by the effective user when ownOnly).
-bool openRegular(const std::string& path, int flags, bool ownOnly, Descriptor& fd,
-                 struct stat& st) {
+// regular file (owned by owner unless that is kAnyOwner).
+bool openRegular(const std::string& path, int flags, uid_t owner, Descriptor& fd, struct stat& st) {
     fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
     if (fd.get() < 0)
         return false;
@@ -105,7 +112,7 @@ bool openRegular(const std::string& path, int flags, bool ownOnly, Descriptor& f
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    if (ownOnly && st.st_uid != ::geteuid()) {
+    if (owner != kAnyOwner && st.st_uid != owner) {
         errno = EACCES;
         return false;
     }
@@ -119,37 +126,80 @@ bool isTemporaryOf(std::string_view entry, std::string_view prefix) {
            entry.substr(0, prefix.size()) == prefix;
 }
 
+// readOwnFile for the user user.
+ReadResult readFileOf(uid_t user, const std::string& path, std::string& out) {
+    Descriptor fd;
+    struct stat st;
+    if (!openRegular(path, O_NOFOLLOW, user, fd, st))
+        return errno == ENOENT ? ReadResult::kMissing : ReadResult::kRefused;
+    return readOpened(fd.get(), st, out) ? ReadResult::kRead : ReadResult::kRefused;
+}
+
+// privateFolder for the user user.
+FolderResult folderOf(uid_t user, const char* path, bool create) {
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        if (errno != ENOENT)
+            return FolderResult::kRefused;
+        if (!create)
+            return FolderResult::kMissing;
+        if (!createDirectories(path) || ::stat(path, &st) != 0)
+            return FolderResult::kRefused;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != user)
+        return FolderResult::kRefused;
+    if ((st.st_mode & 07777) != 0700 && ::chmod(path, 0700) != 0)
+        return FolderResult::kRefused;
+    return FolderResult::kReady;
+}
+
+// The folder part of path as parentPath gives it, NUL-terminated; held in the object
+// itself for a path of usual length.
+class FolderText {
+  public:
+    explicit FolderText(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        const size_t length = slash == std::string::npos ? 0 : slash == 0 ? 1 : slash;
+        if (length < sizeof inPlace_) {
+            path.copy(inPlace_, length);
+            inPlace_[length] = '\0';
+            text_ = inPlace_;
+        } else {
+            longer_.assign(path, 0, length);
+            text_ = longer_.c_str();
+        }
+    }
+    const char* c_str() const { return text_; }
+
+  private:
+    char inPlace_[512];
+    std::string longer_;
+    const char* text_ = nullptr;
+};
+
 }  // namespace
 
 bool readFile(const std::string& path, std::string& out) {
     Descriptor fd;
     struct stat st;
-    return openRegular(path, 0, false, fd, st) && readOpened(fd.get(), st, out);
+    return openRegular(path, 0, kAnyOwner, fd, st) && readOpened(fd.get(), st, out);
 }
 
 ReadResult readOwnFile(const std::string& path, std::string& out) {
-    Descriptor fd;
-    struct stat st;
-    if (!openRegular(path, O_NOFOLLOW, true, fd, st))
-        return errno == ENOENT ? ReadResult::kMissing : ReadResult::kRefused;
-    return readOpened(fd.get(), st, out) ? ReadResult::kRead : ReadResult::kRefused;
+    return readFileOf(::geteuid(), path, out);
 }
 
 FolderResult privateFolder(const std::string& path, bool create) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT)
-            return FolderResult::kRefused;
-        if (!create)
-            return FolderResult::kMissing;
-        if (!createDirectories(path) || ::stat(path.c_str(), &st) != 0)
-            return FolderResult::kRefused;
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return FolderResult::kRefused;
-    if ((st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
-        return FolderResult::kRefused;
-    return FolderResult::kReady;
+    return folderOf(::geteuid(), path.c_str(), create);
+}
+
+ReadResult readOwnFileInPrivateFolder(const std::string& path, std::string& out) {
+    // The user is looked up once for both checks.
+    const uid_t user = ::geteuid();
+    const FolderResult found = folderOf(user, FolderText(path).c_str(), false);
+    if (found != FolderResult::kReady)
+        return found == FolderResult::kMissing ? ReadResult::kMissing : ReadResult::kRefused;
+    return readFileOf(user, path, out);
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view data) {

@@ -172,6 +172,13 @@ FolderResult privateFolder(const std::string& path, bool create) {
     return FolderResult::kReady;
 }
 
+ReadResult readOwnFileInPrivateFolder(const std::string& path, std::string& out) {
+    const FolderResult found = privateFolder(parentPath(path), false);
+    if (found != FolderResult::kReady)
+        return found == FolderResult::kMissing ? ReadResult::kMissing : ReadResult::kRefused;
+    return readOwnFile(path, out);
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view data) {
     DWORD attributes = 0;
     if (win::attributesOf(win::widen(path), attributes) &&

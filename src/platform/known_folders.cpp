@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace q7::platform {
@@ -42,8 +43,8 @@ constexpr Mapping kMappings[] = {
 };
 
 // Trailing separators go, so that "rest" can follow; the root itself becomes empty.
-std::string withoutTrailingSlashes(std::string path) {
-    while (!path.empty() && path.back() == '/') path.pop_back();
+std::string_view withoutTrailingSlashes(std::string_view path) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
     return path;
 }
 
@@ -51,7 +52,7 @@ bool absoluteVariable(const char* name, std::string& out) {
     const char* value = name ? std::getenv(name) : nullptr;
     if (!value || value[0] != '/')
         return false;
-    out = withoutTrailingSlashes(value);
+    out.assign(withoutTrailingSlashes(value));
     return true;
 }
 
@@ -68,7 +69,7 @@ bool passwordDatabaseHome(std::string& out) {
         }
         if (rc != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/')
             return false;
-        out = withoutTrailingSlashes(found->pw_dir);
+        out.assign(withoutTrailingSlashes(found->pw_dir));
         return true;
     }
 }

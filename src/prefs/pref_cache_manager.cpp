@@ -95,21 +95,26 @@ bool PrefCacheManager::findCached(AppPrefCache& cache, const NativeString& key,
     return false;
 }
 
-void PrefCacheManager::loadClearValue(AppPrefCache& cache, const NativeString& appID,
-                                      const NativeString& key, const NativeString& defaultValue,
-                                      const NativeString& owner) {
-    NativeString path;
+const NativeString& PrefCacheManager::loadClearValue(AppPrefCache& cache, const NativeString& appID,
+                                                     const NativeString& key,
+                                                     const NativeString& defaultValue,
+                                                     const NativeString& owner) {
+    std::string path;
     std::string bytes;
-    CachedValue cached{defaultValue, false, Origin::kDefault};
+    CachedValue cached{NativeString(), false, Origin::kDefault};
     q7::prefs::PrefsSnapshot snapshot;
     if (q7::prefs::readPrefsFile(appID, owner, path, bytes) &&
-        snapshot.load(std::move(bytes), path) && !snapshot.empty()) {
+        snapshot.load(std::move(bytes), q7::prefs::PrefsFileName(appID, owner, path).source())) {
         std::string key8;
         if (q7::prefs::snapshotKey(key, key8) && snapshot.find(key8, cached.value))
             cached.origin = Origin::kStored;
-        adoptLoad(cache, owner, std::move(snapshot));
+        // A file that holds no property is not kept; one that answered holds one.
+        if (cached.origin == Origin::kStored || !snapshot.empty())
+            adoptLoad(cache, owner, std::move(snapshot));
     }
-    cache.values.try_emplace(key, std::move(cached));
+    if (cached.origin == Origin::kDefault)
+        cached.value = defaultValue;
+    return cache.values.try_emplace(key, std::move(cached)).first->second.value;
 }
 
 void PrefCacheManager::adoptLoad(AppPrefCache& cache, const NativeString& owner,
@@ -213,31 +218,27 @@ int PrefCacheManager::copyValue(const NativeString& appID, const NativeString& k
     if (findCached(cache, key, value))
         return 1;
     if (!encrypted) {
-        loadClearValue(cache, appID, key, defaultValue, owner(global));
-    } else {
-        CachedValue cached{NativeString(), true, Origin::kStored};
-        switch (readSecure(appID, owner(global), key, cached.value)) {
-            case q7::prefs::SecureStatus::kOk:
-                break;
-            case q7::prefs::SecureStatus::kNotFound:
-                // The store answered and holds nothing: the default stands in for the value,
-                // and Save adds it where the store still holds nothing.
-                cached.value = defaultValue;
-                cached.origin = Origin::kDefault;
-                break;
-            default:
-                // The store could not say what it holds. The host gets its default, but
-                // nothing is cached: Save must not write it over a value that may well be
-                // there, and the next read asks the store again.
-                value = defaultValue;
-                return 1;
-        }
-        cache.values.insert_or_assign(key, std::move(cached));
+        value = loadClearValue(cache, appID, key, defaultValue, owner(global));
+        return 1;
     }
-    auto it = cache.values.find(key);
-    if (it == cache.values.end())
-        return -1;
-    value = it->second.value;
+    CachedValue cached{NativeString(), true, Origin::kStored};
+    switch (readSecure(appID, owner(global), key, cached.value)) {
+        case q7::prefs::SecureStatus::kOk:
+            break;
+        case q7::prefs::SecureStatus::kNotFound:
+            // The store answered and holds nothing: the default stands in for the value,
+            // and Save adds it where the store still holds nothing.
+            cached.value = defaultValue;
+            cached.origin = Origin::kDefault;
+            break;
+        default:
+            // The store could not say what it holds. The host gets its default, but
+            // nothing is cached: Save must not write it over a value that may well be
+            // there, and the next read asks the store again.
+            value = defaultValue;
+            return 1;
+    }
+    value = cache.values.insert_or_assign(key, std::move(cached)).first->second.value;
     return 1;
 }
 
@@ -393,12 +394,13 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
         }
         return 1;
     }
-    NativeString path;
+    std::string path8;
     std::string bytes;
-    if (!q7::prefs::readPrefsFile(appID, who, path, bytes)) {
+    if (!q7::prefs::readPrefsFile(appID, who, path8, bytes)) {
         // A missing file holds no key; one that is there but cannot be read is not an
         // empty one.
         std::error_code error;
+        NativeString path;
         const bool missing =
             q7::prefs::prefsFilePath(appID, who, path) &&
             std::filesystem::symlink_status(std::filesystem::path(path), error).type() ==
@@ -406,7 +408,7 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
         return missing ? 1 : -1;
     }
     q7::prefs::PrefsSnapshot snapshot;
-    if (!snapshot.load(std::move(bytes), path))
+    if (!snapshot.load(std::move(bytes), q7::prefs::PrefsFileName(appID, who, path8).source()))
         return -1;
     keys.reserve(snapshot.size());
     NativeString key;
@@ -453,11 +455,11 @@ int PrefCacheManager::removeValue(const NativeString& appID, const NativeString&
     const bool loaded = std::any_of(cache.loads.begin(), cache.loads.end(),
                                     [&](const LoadedFile& load) { return load.owner == who; });
     if (!encrypted && loaded) {
-        NativeString path;
+        std::string path;
         std::string bytes;
         q7::prefs::PrefsSnapshot fresh;
         if (!q7::prefs::readPrefsFile(appID, who, path, bytes) ||
-            !fresh.load(std::move(bytes), path))
+            !fresh.load(std::move(bytes), q7::prefs::PrefsFileName(appID, who, path).source()))
             fresh = q7::prefs::PrefsSnapshot();
         adoptLoad(cache, who, std::move(fresh));
     }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -107,10 +108,11 @@ class PrefCacheManager {
     // neither an entry nor a loaded file holds it.
     bool findCached(AppPrefCache& cache, const NativeString& key, NativeString& value)
         REQUIRES(lock_);
-    // Loads the owner's file as a snapshot and caches key from it, else defaultValue.
-    void loadClearValue(AppPrefCache& cache, const NativeString& appID, const NativeString& key,
-                        const NativeString& defaultValue, const NativeString& owner)
-        REQUIRES(lock_);
+    // Loads the owner's file as a snapshot and caches key from it, else defaultValue; the
+    // value now cached.
+    const NativeString& loadClearValue(AppPrefCache& cache, const NativeString& appID,
+                                       const NativeString& key, const NativeString& defaultValue,
+                                       const NativeString& owner) REQUIRES(lock_);
     // Keeps fresh as the owner's loaded file, replacing an earlier load of it; keys that
     // the earlier load answered keep their answers.
     void adoptLoad(AppPrefCache& cache, const NativeString& owner, q7::prefs::PrefsSnapshot&& fresh)
@@ -138,7 +140,16 @@ class PrefCacheManager {
     q7::prefs::SecureStore& secure_;
     // Held for each whole operation, file and store work included.
     q7::platform::RecursiveMutex lock_;
-    std::map<NativeString, AppPrefCache, std::less<>> appCaches_ GUARDED_BY(lock_);
+    // Application caches are only ever looked up, never listed in order: the cheapest
+    // order serves (length, then the raw units), sparing a unit-by-unit comparison.
+    struct AppOrder {
+        bool operator()(const NativeString& a, const NativeString& b) const {
+            if (a.size() != b.size())
+                return a.size() < b.size();
+            return std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) < 0;
+        }
+    };
+    std::map<NativeString, AppPrefCache, AppOrder> appCaches_ GUARDED_BY(lock_);
     NativeString personGuid_ GUARDED_BY(lock_);
     std::deque<PendingSetRequest> pendingRequests_ GUARDED_BY(lock_);
     const NativeString globalOwner_ = kGlobalOwner;

@@ -1,5 +1,6 @@
 #include "prefs/prefs_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ namespace fs = q7::platform;
 
 constexpr char16_t kTag[] = u"PrefsFiles";
 constexpr char kNarrowTag[] = "PrefsFiles";
-constexpr char16_t kFolderSuffix[] = u"/Zelbo/Vantu";
+constexpr char kFolderSuffix[] = "/Zelbo/Vantu";
 // One lock for every file of the folder: writes take milliseconds, and one file stays
 // however many applications write.
 constexpr char kLockName[] = "/.prefs.lock";
@@ -34,17 +35,60 @@ const NativeString kEmptyDocument = u"<prefs></prefs>";
 const NativeString kPropertyName = u"property";
 const NativeString kKeyName = u"key";
 
-bool prefsFolder(NativeString& folder) {
-    if (!getWellKnownFolder(kWkfLocalAppData, folder)) {
+// The path of the folder of the files as UTF-8, with room for a file's name after it; the
+// path goes to the trace, converted only when that level is on.
+bool prefsFolder(std::string& folder) {
+    constexpr size_t kNameRoom = 64;
+    if (!getWellKnownFolderUtf8(kWkfLocalAppData, folder)) {
         q7::log::traceW(fileLogger(), kTag, u"Failed in getting path for appdata folder");
         return false;
     }
+    folder.reserve(folder.size() + sizeof kFolderSuffix + kNameRoom);
     folder += kFolderSuffix;
-    q7::log::traceW(fileLogger(), kTag, u"getPrefsFilePath - %s", folder.c_str());
+    if (fileLogger().isEnabled(vantu::level::kTrace)) {
+        q7::log::traceW(fileLogger(), kTag, u"getPrefsFilePath - %s",
+                        q7::base::toNative(folder).c_str());
+    }
     return true;
 }
 
-bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const NativeString& path) {
+// Whether appID and owner name one file.
+bool validNames(const NativeString& appID, const NativeString& owner) {
+    return isFileNameComponent(appID) && isOwnerName(owner);
+}
+
+// Appends text as UTF-8: ASCII unit by unit, from the first other unit on through the
+// conversion.
+void appendUtf8(std::string& out, NativeStringView text) {
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    const size_t start = out.size();
+    out.resize(start + ascii);
+    for (size_t i = 0; i < ascii; ++i) out[start + i] = static_cast<char>(text[i]);
+    if (ascii < text.size())
+        out += q7::base::toUtf8(text.substr(ascii));
+}
+
+// Appends the name of the file of appID and owner (valid names) to its folder's path.
+void appendFileName(std::string& path, const NativeString& appID, const NativeString& owner) {
+    path += '/';
+    appendUtf8(path, appID);
+    path += '.';
+    appendUtf8(path, owner);
+    path += ".prefs";
+}
+
+// The same path as UTF-16, the names joined as they are: a name holding what UTF-8 cannot
+// carry shows it in messages.
+NativeString nativeFileIn(const std::string& folder, const NativeString& appID,
+                          const NativeString& owner) {
+    NativeString path = q7::base::toNative(folder);
+    path.reserve(path.size() + appID.size() + owner.size() + 8);
+    path.append(1, u'/').append(appID).append(1, u'.').append(owner).append(u".prefs");
+    return path;
+}
+
+bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const XmlSourceName& path) {
     return parser.initWithXMLBytes(bytes, path) && hasPrefsRoot(parser);
 }
 
@@ -186,35 +230,46 @@ bool appendProperty(XMLParser& parser, const XmlElement& root, const NativeStrin
 }  // namespace
 
 bool isFileNameComponent(NativeStringView text) {
-    return text.find_first_of(NativeStringView(u"/\\\0", 3)) == NativeStringView::npos;
+    return std::none_of(text.begin(), text.end(),
+                        [](char16_t c) { return c == u'/' || c == u'\\' || c == 0; });
 }
 
 bool isOwnerName(NativeStringView text) {
-    return isFileNameComponent(text) && text.find(u'.') == NativeStringView::npos;
+    return std::none_of(text.begin(), text.end(),
+                        [](char16_t c) { return c == u'/' || c == u'\\' || c == 0 || c == u'.'; });
 }
 
 bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeString& path) {
-    if (!isFileNameComponent(appID) || !isOwnerName(owner))
+    std::string folder;
+    if (!validNames(appID, owner) || !prefsFolder(folder))
         return false;
-    NativeString folder;
-    if (!prefsFolder(folder))
-        return false;
-    folder.reserve(folder.size() + appID.size() + owner.size() + 8);
-    folder += u'/';
-    folder += appID;
-    folder += u'.';
-    folder += owner;
-    folder += u".prefs";
-    path = std::move(folder);
+    path = nativeFileIn(folder, appID, owner);
     return true;
 }
 
-bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeString& path,
+NativeString PrefsFileName::make(const void* name) {
+    const auto& file = *static_cast<const PrefsFileName*>(name);
+    return nativeFileIn(fs::parentPath(file.path_), file.appID_, file.owner_);
+}
+
+bool prefsFilePathUtf8(const NativeString& appID, const NativeString& owner, std::string& path) {
+    // The names come first: an invalid one never looks up the folder.
+    std::string file;
+    if (!validNames(appID, owner) || !prefsFolder(file))
+        return false;
+    appendFileName(file, appID, owner);
+    path.swap(file);
+    return true;
+}
+
+bool readPrefsFile(const NativeString& appID, const NativeString& owner, std::string& path,
                    std::string& bytes) {
-    std::string path8;
-    return prefsFilePath(appID, owner, path) && Utilities::wideToMultiByte(path, path8) &&
-           fs::privateFolder(fs::parentPath(path8), false) == fs::FolderResult::kReady &&
-           fs::readOwnFile(path8, bytes) == fs::ReadResult::kRead;
+    std::string file;
+    if (!prefsFilePathUtf8(appID, owner, file) ||
+        fs::readOwnFileInPrivateFolder(file, bytes) != fs::ReadResult::kRead)
+        return false;
+    path.swap(file);
+    return true;
 }
 
 bool hasPrefsRoot(XMLParser& parser) {
@@ -236,10 +291,11 @@ XmlElement nextProperty(const XmlElement& property) {
 
 bool visitPrefsFile(const NativeString& appID, const NativeString& owner,
                     const PropertyVisitor& visit) {
-    NativeString path;
+    std::string path;
     std::string bytes;
     XMLParser parser;
-    if (!readPrefsFile(appID, owner, path, bytes) || !isPrefsDocument(parser, bytes, path))
+    if (!readPrefsFile(appID, owner, path, bytes) ||
+        !isPrefsDocument(parser, bytes, PrefsFileName(appID, owner, path).source()))
         return false;
     return forEachProperty(parser, true,
                            [&](const XmlElement&, NativeString& key, NativeString& text) {

@@ -36,9 +36,10 @@ pugi::xml_node lastPropertyWithKey(XMLParser& parser, std::string_view key8) {
     if (key8.find('\0') != std::string_view::npos || !hasPrefsRoot(parser) ||
         !parser.getRootNode(root))
         return {};
-    const std::string key(key8);
     for (pugi::xml_node node = root.node.last_child(); node; node = node.previous_sibling()) {
-        if (std::strcmp(keyOf(node), key.c_str()) == 0 && isProperty(node))
+        const char* key = keyOf(node);
+        if (std::strncmp(key, key8.data(), key8.size()) == 0 && key[key8.size()] == '\0' &&
+            isProperty(node))
             return node;
     }
     return {};
@@ -47,7 +48,16 @@ pugi::xml_node lastPropertyWithKey(XMLParser& parser, std::string_view key8) {
 }  // namespace
 
 bool snapshotKey(NativeStringView key, std::string& key8) {
-    for (size_t i = 0, n; i < key.size(); i += n) {
+    // An ASCII key without NUL, the usual one, is its own UTF-8 unit for unit.
+    std::string ascii(key.size(), '\0');
+    size_t i = 0;
+    for (; i < key.size() && key[i] != 0 && key[i] < 0x80; ++i)
+        ascii[i] = static_cast<char>(key[i]);
+    if (i == key.size()) {
+        key8.swap(ascii);
+        return true;
+    }
+    for (size_t n; i < key.size(); i += n) {
         if ((n = nameCharacterAt(key, i)) == 0)
             return false;
     }
@@ -59,7 +69,7 @@ PrefsSnapshot::~PrefsSnapshot() = default;
 PrefsSnapshot::PrefsSnapshot(PrefsSnapshot&&) noexcept = default;
 PrefsSnapshot& PrefsSnapshot::operator=(PrefsSnapshot&&) noexcept = default;
 
-bool PrefsSnapshot::load(std::string bytes, const NativeString& path) {
+bool PrefsSnapshot::load(std::string bytes, const XmlSourceName& path) {
     entries_.clear();
     indexed_ = false;
     lookedUp_ = false;

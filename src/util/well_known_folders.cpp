@@ -1,7 +1,10 @@
 #include "util/well_known_folders.h"
 
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "base/utf.h"
 #include "platform/known_folders.h"
@@ -30,7 +33,7 @@ enum class Base {
 struct Rule {
     Base base;
     int arg;
-    const char16_t* suffix;
+    const char* suffix;
 };
 
 // Indexed by folder number.
@@ -53,31 +56,92 @@ constexpr Rule kRules[] = {
     {Base::Temp, 0, nullptr},
     {Base::ModulePath, 0, nullptr},
     {Base::ModuleFolder, 0, nullptr},
-    {Base::Legacy, kFolderCommonProgramFiles, u"/Zelbo"},
-    {Base::Legacy, kFolderLocalAppData, u"/Zelbo"},
-    {Base::Special, kFolderCommonAppData, u"/Zelbo"},
-    {Base::WellKnown, kWkfSharedComponents, u"/Vantu"},
-    {Base::WellKnown, kWkfLocalZelbo, u"/Vantu"},
-    {Base::WellKnown, kWkfCommonZelbo, u"/Vantu"},
-    {Base::WellKnown, kWkfSharedComponents, u"/Vantu/Kordo"},
-    {Base::WellKnown, kWkfSharedComponents, u"/Vantu/Kordo"},
-    {Base::WellKnown, kWkfLocalZelbo, u"/Vantu/Kordo"},
-    {Base::WellKnown, kWkfSharedComponents, u"/ZelboApplicationManager/TLMRefs"},
-    {Base::WellKnown, kWkfSharedComponents, u"/KDSRefs"},
-    {Base::WellKnown, kWkfSharedComponents, u"/Zelbo Desktop Common"},
-    {Base::Legacy, kFolderProgramFiles, u"/Zelbo/Zelbo Skyloom"},
+    {Base::Legacy, kFolderCommonProgramFiles, "/Zelbo"},
+    {Base::Legacy, kFolderLocalAppData, "/Zelbo"},
+    {Base::Special, kFolderCommonAppData, "/Zelbo"},
+    {Base::WellKnown, kWkfSharedComponents, "/Vantu"},
+    {Base::WellKnown, kWkfLocalZelbo, "/Vantu"},
+    {Base::WellKnown, kWkfCommonZelbo, "/Vantu"},
+    {Base::WellKnown, kWkfSharedComponents, "/Vantu/Kordo"},
+    {Base::WellKnown, kWkfSharedComponents, "/Vantu/Kordo"},
+    {Base::WellKnown, kWkfLocalZelbo, "/Vantu/Kordo"},
+    {Base::WellKnown, kWkfSharedComponents, "/ZelboApplicationManager/TLMRefs"},
+    {Base::WellKnown, kWkfSharedComponents, "/KDSRefs"},
+    {Base::WellKnown, kWkfSharedComponents, "/Zelbo Desktop Common"},
+    {Base::Legacy, kFolderProgramFiles, "/Zelbo/Zelbo Skyloom"},
     {Base::None, 0, nullptr},
     {Base::Temp, 0, nullptr},
 };
 
+// A folder as UTF-8, the same bytes its UTF-16 form converts back to: text that is not
+// ASCII goes through the conversions, so malformed bytes read as U+FFFD in both forms.
+void normalise(std::string& path) {
+    // The bytes are tested eight at a time: paths are mostly ASCII and this runs per lookup.
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + sizeof high <= path.size(); i += sizeof high) {
+        uint64_t word;
+        std::memcpy(&word, path.data() + i, sizeof word);
+        high |= word;
+    }
+    for (; i < path.size(); ++i) high |= static_cast<unsigned char>(path[i]);
+    if ((high & kHighBits) != 0)
+        path = q7::base::toUtf8(q7::base::toNative(path));
+}
+
+// The UTF-16 length of normalised UTF-8: one unit a character, two for one beyond U+FFFF.
+size_t nativeLength(std::string_view utf8) {
+    size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    return units;
+}
+
+bool specialFolder(int platformFolderId, std::string& path) {
+    if (!specialFolderPath(platformFolderId, path))
+        return false;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    normalise(path);
+    return true;
+}
+
+bool tempFolder(std::string& path) {
+    if (!perUserTempFolder(path))
+        return false;
+    normalise(path);
+    return true;
+}
+
+bool modulePath(std::string& path) {
+    if (!executablePath(path))
+        return false;
+    normalise(path);
+    return nativeLength(path) < kMaxPath;
+}
+
+bool moduleFolder(std::string& path) {
+    if (!modulePath(path))
+        return false;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    // The root folder keeps its separator.
+    path.resize(slash == 0 ? 1 : slash);
+    return true;
+}
+
 // Suffixes start with a separator; the root folder does not add a second one.
-void appendSuffix(NativeString& path, const char16_t* suffix) {
-    if (path == u"/")
+void appendSuffix(std::string& path, const char* suffix) {
+    if (path == "/")
         path.clear();
     path += suffix;
 }
 
-bool resolve(int id, NativeString& path) {
+bool resolve(int id, std::string& path) {
     if (id < 0 || id >= static_cast<int>(std::size(kRules)))
         return false;
     const Rule& rule = kRules[id];
@@ -87,16 +151,16 @@ bool resolve(int id, NativeString& path) {
             return false;
         case Base::Special:
         case Base::Legacy:
-            found = getSpecialFolder(rule.arg, path);
+            found = specialFolder(rule.arg, path);
             break;
         case Base::Temp:
-            found = getTempFolder(path);
+            found = tempFolder(path);
             break;
         case Base::ModulePath:
-            found = getModulePath(path);
+            found = modulePath(path);
             break;
         case Base::ModuleFolder:
-            found = getModuleFolder(path);
+            found = moduleFolder(path);
             break;
         case Base::WellKnown:
             found = resolve(rule.arg, path);
@@ -107,56 +171,47 @@ bool resolve(int id, NativeString& path) {
         return false;
     if (rule.suffix)
         appendSuffix(path, rule.suffix);
-    return rule.base != Base::Legacy || path.size() < kMaxPath;
+    return rule.base != Base::Legacy || nativeLength(path) < kMaxPath;
+}
+
+// out becomes the UTF-16 form of a folder found by find; false (out untouched) otherwise.
+template <typename Find>
+bool nativeFolder(NativeString& out, Find&& find) {
+    std::string path;
+    if (!find(path))
+        return false;
+    out = q7::base::toNative(path);
+    return true;
 }
 
 }  // namespace
 
-bool getWellKnownFolder(int id, NativeString& out) {
-    NativeString path;
+bool getWellKnownFolderUtf8(int id, std::string& out) {
+    std::string path;
     if (!resolve(id, path))
         return false;
     out.swap(path);
     return true;
 }
 
+bool getWellKnownFolder(int id, NativeString& out) {
+    return nativeFolder(out, [id](std::string& path) { return resolve(id, path); });
+}
+
 bool getSpecialFolder(int platformFolderId, NativeString& out) {
-    std::string path;
-    if (!specialFolderPath(platformFolderId, path))
-        return false;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    out = q7::base::toNative(path);
-    return true;
+    return nativeFolder(out, [platformFolderId](std::string& path) {
+        return specialFolder(platformFolderId, path);
+    });
 }
 
 bool getTempFolder(NativeString& out) {
-    std::string path;
-    if (!perUserTempFolder(path))
-        return false;
-    out = q7::base::toNative(path);
-    return true;
+    return nativeFolder(out, tempFolder);
 }
 
 bool getModulePath(NativeString& out) {
-    std::string path;
-    if (!executablePath(path))
-        return false;
-    NativeString wide = q7::base::toNative(path);
-    if (wide.size() >= kMaxPath)
-        return false;
-    out.swap(wide);
-    return true;
+    return nativeFolder(out, modulePath);
 }
 
 bool getModuleFolder(NativeString& out) {
-    NativeString path;
-    if (!getModulePath(path))
-        return false;
-    const size_t slash = path.rfind(u'/');
-    if (slash == NativeString::npos)
-        return false;
-    // The root folder keeps its separator.
-    path.resize(slash == 0 ? 1 : slash);
-    out.swap(path);
-    return true;
+    return nativeFolder(out, moduleFolder);
 }

@@ -4,6 +4,8 @@
 // here logs.
 #pragma once
 
+#include <string>
+
 #include "base/native_string.h"
 
 // The folder numbers of getWellKnownFolder.
@@ -43,6 +45,8 @@ enum WellKnownFolderId : int {
 };
 
 bool getWellKnownFolder(int id, NativeString& out);
+// The same folder as UTF-8: the bytes getWellKnownFolder's path converts to.
+bool getWellKnownFolderUtf8(int id, std::string& out);
 
 // platformFolderId is one of q7::platform::SpecialFolderId (platform/known_folders.h).
 bool getSpecialFolder(int platformFolderId, NativeString& out);

@@ -1,6 +1,7 @@
 // The File handle: which entries it opens with and without following a final link (a
 // FIFO must be refused without waiting for a writer), and positioned reads that answer
-// the full count inside the file, a short one at its end and nothing past it.
+// the full count inside the file, a short one at its end and nothing past it. The read of
+// a user's own file in a private folder: what each check refuses, and whole contents.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 namespace {
 
 using q7::platform::File;
+using q7::platform::ReadResult;
 
 class FilesTest : public ::testing::Test {
   protected:
@@ -89,6 +91,94 @@ TEST_F(FilesTest, ReadAtAnswersTheBytesThereAndLeavesThePosition) {
     std::string all;
     ASSERT_TRUE(file.readAll(all));
     EXPECT_EQ(all, "0123456789");
+}
+
+// What stands at the folder or the file decides: only the user's own regular file in the
+// user's own folder is read, and the folder is repaired to 0700 on the way.
+TEST_F(FilesTest, AnOwnFileInAPrivateFolderIsReadAndNothingElse) {
+    const std::string folder = at("private");
+    q7test::makeDirs(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(q7test::writeText(folder + "/plain", "content"));
+    ASSERT_TRUE(q7test::writeText(at("outside"), "outside"));
+    ASSERT_EQ(::symlink(at("outside").c_str(), (folder + "/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
+    q7test::makeDirs(folder + "/sub");
+    ASSERT_TRUE(q7test::writeText(at("notAFolder"), "x"));
+    ASSERT_EQ(::symlink(folder.c_str(), at("linkedFolder").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        ReadResult result;
+        const char* content;  // what is read, for kRead
+    };
+    const Case cases[] = {
+        {folder + "/plain", ReadResult::kRead, "content"},
+        // A link to the folder is followed, as for privateFolder; the file's own is not.
+        {at("linkedFolder") + "/plain", ReadResult::kRead, "content"},
+        {folder + "/missing", ReadResult::kMissing, ""},
+        {at("noFolder") + "/plain", ReadResult::kMissing, ""},
+        {folder + "/link", ReadResult::kRefused, ""},
+        {folder + "/fifo", ReadResult::kRefused, ""},
+        {folder + "/sub", ReadResult::kRefused, ""},
+        {at("notAFolder") + "/plain", ReadResult::kRefused, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string out = "untouched";
+        EXPECT_EQ(q7::platform::readOwnFileInPrivateFolder(c.path, out), c.result);
+        EXPECT_EQ(out, c.result == ReadResult::kRead ? c.content : "untouched");
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// A file read whole whatever its size: empty, exactly one read's worth, and larger than
+// the first buffer of a file whose size the system does not report.
+TEST_F(FilesTest, AnOwnFileIsReadWholeWhateverItsSize) {
+    const std::string folder = at("sizes");
+    q7test::makeDirs(folder);
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{200000}}) {
+        SCOPED_TRACE(size);
+        std::string content(size, 'x');
+        for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(q7test::writeText(folder + "/file", content));
+        std::string out;
+        ASSERT_EQ(q7::platform::readOwnFileInPrivateFolder(folder + "/file", out),
+                  ReadResult::kRead);
+        EXPECT_EQ(out, content);
+    }
+}
+
+// Another user's folder, or another user's file in the user's own folder, is refused.
+TEST_F(FilesTest, AnotherUsersFolderOrFileIsRefused) {
+    if (!q7test::runningAsRoot())
+        GTEST_SKIP() << "files of another user need root to make (CI runs as root)";
+    const std::string theirs = at("theirs");
+    const std::string mine = at("mine");
+    ASSERT_TRUE(q7test::writeText(theirs + "/file", "root's"));
+    ASSERT_TRUE(q7test::writeText(mine + "/own", "own"));
+    ASSERT_TRUE(q7test::writeText(mine + "/foreign", "root's"));
+    home_.chownTree(0, 0);
+    ASSERT_EQ(::chmod(home_.root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((theirs + "/file").c_str(), 0666), 0);
+    ASSERT_EQ(::chown(mine.c_str(), q7test::kNobodyUid, q7test::kNobodyGid), 0);
+    ASSERT_EQ(::chown((mine + "/own").c_str(), q7test::kNobodyUid, q7test::kNobodyGid), 0);
+    ASSERT_EQ(::chmod((mine + "/foreign").c_str(), 0666), 0);
+    const int status = q7test::runUnprivileged([&] {
+        std::string out;
+        if (q7::platform::readOwnFileInPrivateFolder(theirs + "/file", out) != ReadResult::kRefused)
+            return 10;
+        if (q7::platform::readOwnFileInPrivateFolder(mine + "/foreign", out) !=
+            ReadResult::kRefused)
+            return 11;
+        if (q7::platform::readOwnFileInPrivateFolder(mine + "/own", out) != ReadResult::kRead)
+            return 12;
+        return out == "own" ? 0 : 13;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Well-known folders by number: the whole table, the environment they follow, the
-// failing numbers and the legacy path bound.
+// failing numbers and the legacy path bound, and the UTF-8 form that agrees with them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -170,6 +170,49 @@ TEST(SpecialFolders, NoTrailingSeparatorAndUnknownIdsFail) {
         EXPECT_FALSE(getSpecialFolder(id, kept)) << id;
         EXPECT_EQ(kept, u"earlier");
     }
+}
+
+// The UTF-8 form answers every number as the UTF-16 form does, byte for byte its
+// conversion: for ASCII folders, for other characters (the legacy bound counting UTF-16
+// units, not bytes) and for malformed bytes, which read as U+FFFD in both.
+TEST(WellKnownFolders, TheUtf8FormIsTheConversionOfTheFolder) {
+    q7test::ThrowawayHome h;
+    // n two-byte characters after the separator: with "/Zelbo" 1 + n + 6 units, twice as
+    // many bytes.
+    const auto wideFolder = [](int n) {
+        std::string s = "/";
+        for (int i = 0; i < n; ++i) s += "\xc3\xbc";
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string programs;  // Q7_PROGRAM_FILES
+        std::string data;      // XDG_DATA_HOME
+    };
+    const Case cases[] = {
+        {"ascii", h.programFiles(), h.dataHome()},
+        {"other characters", wideFolder(252), h.root() + "/d\xc3\xa4ta \xf0\x9f\x98\x80/"},
+        {"beyond the legacy bound", wideFolder(253), h.dataHome()},
+        {"malformed bytes", h.root() + "/p\xff\xc3", h.root() + "/\xe2\x82/data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("Q7_PROGRAM_FILES", c.programs.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", c.data.c_str(), 1);
+        for (int id = -1; id <= 33; ++id) {
+            NativeString native = u"earlier";
+            std::string utf8 = "earlier";
+            const bool found = getWellKnownFolder(id, native);
+            EXPECT_EQ(getWellKnownFolderUtf8(id, utf8), found) << id;
+            EXPECT_EQ(utf8, found ? q7::base::toUtf8(native) : "earlier") << id;
+        }
+    }
+    // The bound holds in UTF-16 units: 259 of them fit, 260 do not.
+    ::setenv("Q7_PROGRAM_FILES", wideFolder(252).c_str(), 1);
+    EXPECT_EQ(folder(18).size(), 259u);
+    ::setenv("Q7_PROGRAM_FILES", wideFolder(253).c_str(), 1);
+    std::string utf8;
+    EXPECT_FALSE(getWellKnownFolderUtf8(18, utf8));
 }
 
 }  // namespace
