@@ -149,6 +149,10 @@ void BM_UncachedGetValue(benchmark::State& state) {
 void BM_UncachedGetValueFloor(benchmark::State& state) {
     const std::string path = writeFixture(state.range(0));
     for (auto _ : state) {
+        // The path's pause and resume, with nothing between: the harness reads its clocks
+        // there, a cost of the measurement that the path's time includes.
+        state.PauseTiming();
+        state.ResumeTiming();
         pugi::xml_document doc;
         if (!doc.load_file(path.c_str()))
             state.SkipWithError("floor failed");
