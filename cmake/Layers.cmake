@@ -39,7 +39,7 @@ q7_layer(log DEPS base platform LIBS q7_settings)
 # Files, strings and encodings, well-known folders, registry reads.
 q7_layer(util DEPS base platform log)
 # The XML document wrapper.
-q7_layer(xml DEPS base platform log util LIBS pugixml::pugixml)
+q7_layer(xml DEPS base platform log util LIBS ${Q7_PUGIXML})
 # The machine signature: disk serials, network adapters, user name.
 q7_layer(identity DEPS base platform log util)
 # The crypt engine and key derivation.
