@@ -31,6 +31,7 @@
 #include "log_file_reader.h"
 #include "platform/named_lock.h"
 #include "support/test_env.h"
+#include "support/text16.h"
 
 namespace {
 
@@ -382,16 +383,6 @@ TEST(LogProcesses, AnotherUsersPlantsInASharedTempFolderNeitherHangNorSilenceThe
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-// UTF-16LE bytes of an ASCII text.
-std::string utf16(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out.push_back(c);
-        out.push_back('\0');
-    }
-    return out;
-}
-
 void writeInfo(vantu::LogTargetDefault& target, const char* message) {
     vantu::NarrowEntry entry;
     entry.level = vantu::level::kInfo;
@@ -438,7 +429,8 @@ TEST(LogProcesses, WhatAnotherWriterDidBetweenTwoLinesIsSeenByTheNext) {
     const std::string withFirst = q7test::readText(log);
 
     // A whole line of another process: ours follows it.
-    const std::string other = utf16("12/25/26 22:05:09:045 | [INFO] | other whole line\r\n");
+    const std::string other =
+        q7test::utf16leBytes("12/25/26 22:05:09:045 | [INFO] | other whole line\r\n");
     asAnotherWriter([&] { appendRaw(log, other); }, false);
     writeInfo(*target, "second");
     std::string after = q7test::readText(log);

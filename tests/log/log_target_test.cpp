@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/thread_id.h"
 #include "support/test_env.h"
+#include "support/text16.h"
 
 namespace {
 
@@ -252,29 +253,21 @@ TEST_F(LogTargetTest, StartOfAnExistingLogDecidesWhetherItIsKept) {
     }
 }
 
-// UTF-16LE bytes of an ASCII text.
-std::string utf16(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out.push_back(c);
-        out.push_back('\0');
-    }
-    return out;
-}
-
 TEST_F(LogTargetTest, APieceOfALineLeftByAKilledWriterIsCutOffBeforeTheNextLine) {
     const std::string mark("\xFF\xFE", 2);
-    const std::string whole = utf16("12/25/26 earlier whole line\r\n");
-    const std::string longPiece = utf16(std::string(5000, 'p'));
+    const std::string whole = q7test::utf16leBytes("12/25/26 earlier whole line\r\n");
+    const std::string longPiece = q7test::utf16leBytes(std::string(5000, 'p'));
     struct Case {
         const char* name;
         std::string before;  // the log as the killed writer left it
         std::string kept;    // what stays of it
     };
     const Case cases[] = {
-        {"piece after a whole line", mark + whole + utf16("12/25/26 torn"), mark + whole},
-        {"piece alone", mark + utf16("12/25/26 torn"), mark},
-        {"piece ending in half a line end", mark + whole + utf16("x\r"), mark + whole},
+        {"piece after a whole line", mark + whole + q7test::utf16leBytes("12/25/26 torn"),
+         mark + whole},
+        {"piece alone", mark + q7test::utf16leBytes("12/25/26 torn"), mark},
+        {"piece ending in half a line end", mark + whole + q7test::utf16leBytes("x\r"),
+         mark + whole},
         {"piece longer than a read", mark + whole + longPiece, mark + whole},
         {"whole lines only", mark + whole + whole, mark + whole + whole},
     };
@@ -301,7 +294,7 @@ TEST_F(LogTargetTest, APieceOfALineLeftByAKilledWriterIsCutOffBeforeTheNextLine)
     const std::string withFirst = q7test::readText(logPath());
     {
         std::ofstream other(logPath(), std::ios::binary | std::ios::app);
-        other << utf16("12/25/26 other process, kill");
+        other << q7test::utf16leBytes("12/25/26 other process, kill");
     }
     writeNarrow(*target, level::kInfo, "second");
     const std::string after = q7test::readText(logPath());
