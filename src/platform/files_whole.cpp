@@ -153,30 +153,6 @@ FolderResult folderOf(uid_t user, const char* path, bool create) {
     return FolderResult::kReady;
 }
 
-// The folder part of path as parentPath gives it, NUL-terminated; held in the object
-// itself for a path of usual length.
-class FolderText {
-  public:
-    explicit FolderText(const std::string& path) {
-        const size_t slash = path.rfind('/');
-        const size_t length = slash == std::string::npos ? 0 : slash == 0 ? 1 : slash;
-        if (length < sizeof inPlace_) {
-            path.copy(inPlace_, length);
-            inPlace_[length] = '\0';
-            text_ = inPlace_;
-        } else {
-            longer_.assign(path, 0, length);
-            text_ = longer_.c_str();
-        }
-    }
-    const char* c_str() const { return text_; }
-
-  private:
-    char inPlace_[512];
-    std::string longer_;
-    const char* text_ = nullptr;
-};
-
 }  // namespace
 
 bool readFile(const std::string& path, std::string& out) {
@@ -196,7 +172,7 @@ FolderResult privateFolder(const std::string& path, bool create) {
 ReadResult readOwnFileInPrivateFolder(const std::string& path, std::string& out) {
     // The user is looked up once for both checks.
     const uid_t user = ::geteuid();
-    const FolderResult found = folderOf(user, FolderText(path).c_str(), false);
+    const FolderResult found = folderOf(user, parentPath(path).c_str(), false);
     if (found != FolderResult::kReady)
         return found == FolderResult::kMissing ? ReadResult::kMissing : ReadResult::kRefused;
     return readFileOf(user, path, out);

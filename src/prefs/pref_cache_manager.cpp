@@ -99,18 +99,16 @@ const NativeString& PrefCacheManager::loadClearValue(AppPrefCache& cache, const 
                                                      const NativeString& key,
                                                      const NativeString& defaultValue,
                                                      const NativeString& owner) {
-    std::string path;
+    NativeString path;
     std::string bytes;
     CachedValue cached{NativeString(), false, Origin::kDefault};
     q7::prefs::PrefsSnapshot snapshot;
     if (q7::prefs::readPrefsFile(appID, owner, path, bytes) &&
-        snapshot.load(std::move(bytes), q7::prefs::PrefsFileName(appID, owner, path).source())) {
+        snapshot.load(std::move(bytes), path) && !snapshot.empty()) {
         std::string key8;
         if (q7::prefs::snapshotKey(key, key8) && snapshot.find(key8, cached.value))
             cached.origin = Origin::kStored;
-        // A file that holds no property is not kept; one that answered holds one.
-        if (cached.origin == Origin::kStored || !snapshot.empty())
-            adoptLoad(cache, owner, std::move(snapshot));
+        adoptLoad(cache, owner, std::move(snapshot));
     }
     if (cached.origin == Origin::kDefault)
         cached.value = defaultValue;
@@ -394,13 +392,12 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
         }
         return 1;
     }
-    std::string path8;
+    NativeString path;
     std::string bytes;
-    if (!q7::prefs::readPrefsFile(appID, who, path8, bytes)) {
+    if (!q7::prefs::readPrefsFile(appID, who, path, bytes)) {
         // A missing file holds no key; one that is there but cannot be read is not an
         // empty one.
         std::error_code error;
-        NativeString path;
         const bool missing =
             q7::prefs::prefsFilePath(appID, who, path) &&
             std::filesystem::symlink_status(std::filesystem::path(path), error).type() ==
@@ -408,7 +405,7 @@ int PrefCacheManager::listKeys(const NativeString& appID, bool encrypted, bool g
         return missing ? 1 : -1;
     }
     q7::prefs::PrefsSnapshot snapshot;
-    if (!snapshot.load(std::move(bytes), q7::prefs::PrefsFileName(appID, who, path8).source()))
+    if (!snapshot.load(std::move(bytes), path))
         return -1;
     keys.reserve(snapshot.size());
     NativeString key;
@@ -455,11 +452,11 @@ int PrefCacheManager::removeValue(const NativeString& appID, const NativeString&
     const bool loaded = std::any_of(cache.loads.begin(), cache.loads.end(),
                                     [&](const LoadedFile& load) { return load.owner == who; });
     if (!encrypted && loaded) {
-        std::string path;
+        NativeString path;
         std::string bytes;
         q7::prefs::PrefsSnapshot fresh;
         if (!q7::prefs::readPrefsFile(appID, who, path, bytes) ||
-            !fresh.load(std::move(bytes), q7::prefs::PrefsFileName(appID, who, path).source()))
+            !fresh.load(std::move(bytes), path))
             fresh = q7::prefs::PrefsSnapshot();
         adoptLoad(cache, who, std::move(fresh));
     }

@@ -1,6 +1,5 @@
 #include "prefs/prefs_files.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -57,24 +56,12 @@ bool validNames(const NativeString& appID, const NativeString& owner) {
     return isFileNameComponent(appID) && isOwnerName(owner);
 }
 
-// Appends text as UTF-8: ASCII unit by unit, from the first other unit on through the
-// conversion.
-void appendUtf8(std::string& out, NativeStringView text) {
-    size_t ascii = 0;
-    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
-    const size_t start = out.size();
-    out.resize(start + ascii);
-    for (size_t i = 0; i < ascii; ++i) out[start + i] = static_cast<char>(text[i]);
-    if (ascii < text.size())
-        out += q7::base::toUtf8(text.substr(ascii));
-}
-
 // Appends the name of the file of appID and owner (valid names) to its folder's path.
 void appendFileName(std::string& path, const NativeString& appID, const NativeString& owner) {
     path += '/';
-    appendUtf8(path, appID);
+    path += q7::base::toUtf8(appID);
     path += '.';
-    appendUtf8(path, owner);
+    path += q7::base::toUtf8(owner);
     path += ".prefs";
 }
 
@@ -88,7 +75,7 @@ NativeString nativeFileIn(const std::string& folder, const NativeString& appID,
     return path;
 }
 
-bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const XmlSourceName& path) {
+bool isPrefsDocument(XMLParser& parser, const std::string& bytes, const NativeString& path) {
     return parser.initWithXMLBytes(bytes, path) && hasPrefsRoot(parser);
 }
 
@@ -230,13 +217,11 @@ bool appendProperty(XMLParser& parser, const XmlElement& root, const NativeStrin
 }  // namespace
 
 bool isFileNameComponent(NativeStringView text) {
-    return std::none_of(text.begin(), text.end(),
-                        [](char16_t c) { return c == u'/' || c == u'\\' || c == 0; });
+    return text.find_first_of(NativeStringView(u"/\\\0", 3)) == NativeStringView::npos;
 }
 
 bool isOwnerName(NativeStringView text) {
-    return std::none_of(text.begin(), text.end(),
-                        [](char16_t c) { return c == u'/' || c == u'\\' || c == 0 || c == u'.'; });
+    return isFileNameComponent(text) && text.find(u'.') == NativeStringView::npos;
 }
 
 bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeString& path) {
@@ -247,28 +232,17 @@ bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeS
     return true;
 }
 
-NativeString PrefsFileName::make(const void* name) {
-    const auto& file = *static_cast<const PrefsFileName*>(name);
-    return nativeFileIn(fs::parentPath(file.path_), file.appID_, file.owner_);
-}
-
-bool prefsFilePathUtf8(const NativeString& appID, const NativeString& owner, std::string& path) {
-    // The names come first: an invalid one never looks up the folder.
-    std::string file;
-    if (!validNames(appID, owner) || !prefsFolder(file))
-        return false;
-    appendFileName(file, appID, owner);
-    path.swap(file);
-    return true;
-}
-
-bool readPrefsFile(const NativeString& appID, const NativeString& owner, std::string& path,
+bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeString& path,
                    std::string& bytes) {
-    std::string file;
-    if (!prefsFilePathUtf8(appID, owner, file) ||
-        fs::readOwnFileInPrivateFolder(file, bytes) != fs::ReadResult::kRead)
+    // The names come first: an invalid one never looks up the folder.
+    std::string folder;
+    if (!validNames(appID, owner) || !prefsFolder(folder))
         return false;
-    path.swap(file);
+    std::string file = folder;
+    appendFileName(file, appID, owner);
+    if (fs::readOwnFileInPrivateFolder(file, bytes) != fs::ReadResult::kRead)
+        return false;
+    path = nativeFileIn(folder, appID, owner);
     return true;
 }
 
@@ -291,11 +265,10 @@ XmlElement nextProperty(const XmlElement& property) {
 
 bool visitPrefsFile(const NativeString& appID, const NativeString& owner,
                     const PropertyVisitor& visit) {
-    std::string path;
+    NativeString path;
     std::string bytes;
     XMLParser parser;
-    if (!readPrefsFile(appID, owner, path, bytes) ||
-        !isPrefsDocument(parser, bytes, PrefsFileName(appID, owner, path).source()))
+    if (!readPrefsFile(appID, owner, path, bytes) || !isPrefsDocument(parser, bytes, path))
         return false;
     return forEachProperty(parser, true,
                            [&](const XmlElement&, NativeString& key, NativeString& text) {

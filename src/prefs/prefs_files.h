@@ -46,33 +46,14 @@ bool isOwnerName(NativeStringView text);
 
 // The file of appID and owner; false when the folder is unknown or a name is not valid.
 bool prefsFilePath(const NativeString& appID, const NativeString& owner, NativeString& path);
-// The same path as UTF-8.
-bool prefsFilePathUtf8(const NativeString& appID, const NativeString& owner, std::string& path);
 
 // The name of the attribute that holds a property's key.
 inline constexpr char kKeyAttribute[] = "key";
 
-// The file's path (UTF-8) and content as read; false when the file is missing or
-// unreadable or a name is not valid.
-bool readPrefsFile(const NativeString& appID, const NativeString& owner, std::string& path,
+// The file's path and content as read; false when the file is missing or unreadable or a
+// name is not valid.
+bool readPrefsFile(const NativeString& appID, const NativeString& owner, NativeString& path,
                    std::string& bytes);
-
-// The name a file read by readPrefsFile goes by in messages: its UTF-16 path (the names
-// as they are, after the folder), made only when a message needs it. It refers to the
-// texts it is made from.
-class PrefsFileName {
-  public:
-    PrefsFileName(const NativeString& appID, const NativeString& owner, const std::string& path)
-        : appID_(appID), owner_(owner), path_(path) {}
-    XmlSourceName source() const { return XmlSourceName(&make, this); }
-
-  private:
-    static NativeString make(const void* name);
-
-    const NativeString& appID_;
-    const NativeString& owner_;
-    const std::string& path_;
-};
 
 // True when a loaded document's root is `prefs`.
 bool hasPrefsRoot(XMLParser& parser);

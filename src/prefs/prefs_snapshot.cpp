@@ -69,7 +69,7 @@ PrefsSnapshot::~PrefsSnapshot() = default;
 PrefsSnapshot::PrefsSnapshot(PrefsSnapshot&&) noexcept = default;
 PrefsSnapshot& PrefsSnapshot::operator=(PrefsSnapshot&&) noexcept = default;
 
-bool PrefsSnapshot::load(std::string bytes, const XmlSourceName& path) {
+bool PrefsSnapshot::load(std::string bytes, const NativeString& path) {
     entries_.clear();
     indexed_ = false;
     lookedUp_ = false;

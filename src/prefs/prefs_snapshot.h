@@ -15,7 +15,8 @@
 #include <pugixml.hpp>
 
 #include "base/native_string.h"
-#include "xml/xml_parser.h"
+
+class XMLParser;
 
 namespace q7::prefs {
 
@@ -30,9 +31,8 @@ class PrefsSnapshot {
     PrefsSnapshot(PrefsSnapshot&&) noexcept;
     PrefsSnapshot& operator=(PrefsSnapshot&&) noexcept;
 
-    // Parses bytes, the content of the file named path in messages; false when they do not
-    // parse.
-    bool load(std::string bytes, const XmlSourceName& path);
+    // Parses bytes, the content of the file at path; false when they do not parse.
+    bool load(std::string bytes, const NativeString& path);
 
     // True when other holds exactly the same keys with the same values.
     bool sameEntries(const PrefsSnapshot& other) const;

@@ -1,7 +1,6 @@
 #include "util/well_known_folders.h"
 
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -76,17 +75,7 @@ constexpr Rule kRules[] = {
 // A folder as UTF-8, the same bytes its UTF-16 form converts back to: text that is not
 // ASCII goes through the conversions, so malformed bytes read as U+FFFD in both forms.
 void normalise(std::string& path) {
-    // The bytes are tested eight at a time: paths are mostly ASCII and this runs per lookup.
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    uint64_t high = 0;
-    size_t i = 0;
-    for (; i + sizeof high <= path.size(); i += sizeof high) {
-        uint64_t word;
-        std::memcpy(&word, path.data() + i, sizeof word);
-        high |= word;
-    }
-    for (; i < path.size(); ++i) high |= static_cast<unsigned char>(path[i]);
-    if ((high & kHighBits) != 0)
+    if (std::any_of(path.begin(), path.end(), [](char c) { return (c & 0x80) != 0; }))
         path = q7::base::toUtf8(q7::base::toNative(path));
 }
 

@@ -50,11 +50,10 @@ bool guarded(vantu::AbstractLogger* logger, const char16_t* caughtFormat, Body&&
     }
 }
 
-// A file that could not be read or parsed; false, for the caller to return. The error is
-// taken before the name is converted, which may allocate.
-bool sayLoadFailed(vantu::AbstractLogger* logger, const XmlSourceName& path) {
-    const int error = q7::platform::lastError();
-    say(logger, kWarn, u"Failed to load xml %s. system error:%d", path.text().c_str(), error);
+// A file that could not be read or parsed; false, for the caller to return.
+bool sayLoadFailed(vantu::AbstractLogger* logger, const NativeString& path) {
+    say(logger, kWarn, u"Failed to load xml %s. system error:%d", path.c_str(),
+        q7::platform::lastError());
     return false;
 }
 
@@ -211,7 +210,7 @@ bool XMLParser::initWithXMLPath(const NativeString& path) {
     });
 }
 
-bool XMLParser::initWithXMLBytes(std::string&& bytes, const XmlSourceName& path) {
+bool XMLParser::initWithXMLBytes(std::string&& bytes, const NativeString& path) {
     return guarded(logger_, u"Caught exception in ... initWithXMLPath. error:%d", [&] {
         // Text that is fit UTF-8 (so without the NULs or byte order marks of UTF-16 and
         // UTF-32) and declares no encoding is UTF-8 to the library as well: the checks that
@@ -232,7 +231,7 @@ bool XMLParser::initWithXMLBytes(std::string&& bytes, const XmlSourceName& path)
     });
 }
 
-bool XMLParser::initWithXMLBytes(const std::string& bytes, const XmlSourceName& path) {
+bool XMLParser::initWithXMLBytes(const std::string& bytes, const NativeString& path) {
     return guarded(logger_, u"Caught exception in ... initWithXMLPath. error:%d", [&] {
         std::unique_ptr<pugi::xml_document> doc = createDocument();
         if (!doc)

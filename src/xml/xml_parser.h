@@ -42,22 +42,6 @@ struct XmlElement {
 
 using XmlStringMap = std::map<NativeString, NativeString>;
 
-// The name a document read from a file goes by in messages: the file's path, or a path
-// that make(context) gives only when a message needs it. It refers to the caller's text.
-class XmlSourceName {
-  public:
-    XmlSourceName(const NativeString& path) : path_(path) {}
-    XmlSourceName(const char16_t* path) : path_(path) {}
-    XmlSourceName(NativeString (*make)(const void*), const void* context)
-        : make_(make), context_(context) {}
-    NativeString text() const { return make_ ? make_(context_) : NativeString(path_); }
-
-  private:
-    NativeStringView path_;
-    NativeString (*make_)(const void*) = nullptr;
-    const void* context_ = nullptr;
-};
-
 class XMLParser {
   public:
     XMLParser();
@@ -68,10 +52,10 @@ class XMLParser {
 
     bool initWithXMLPath(const NativeString& path);
     // As initWithXMLPath for a file's content already read from path (named in messages).
-    bool initWithXMLBytes(const std::string& bytes, const XmlSourceName& path);
+    bool initWithXMLBytes(const std::string& bytes, const NativeString& path);
     // The same, taking the content over (it is left unspecified): UTF-8 text that names no
     // encoding is then parsed where it lies, without a copy.
-    bool initWithXMLBytes(std::string&& bytes, const XmlSourceName& path);
+    bool initWithXMLBytes(std::string&& bytes, const NativeString& path);
     bool initWithXMLString(const NativeString& xml);
     bool initWithXMLString(const char16_t* xml, size_t length);
 
