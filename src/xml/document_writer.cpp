@@ -117,11 +117,10 @@ void writeKeepingBlanks(const pugi::xml_node& node, TextWriter& writer) {
 
 // Whether a node below node is an exposed blank. The library's query walks the subtree
 // inside the library, about twice as fast as a walker it calls back for every node; its
-// matches (text and CDATA made only of white space, beside another node) are then checked.
+// matches (text and CDATA made only of white space) are then checked, each in constant
+// time: a test of the siblings in the query would cost a pass over them per match.
 bool holdsExposedBlank(const pugi::xml_node& node) {
-    static const pugi::xpath_query kCandidates(
-        ".//text()[normalize-space() = ''][preceding-sibling::node() or "
-        "following-sibling::node()]");
+    static const pugi::xpath_query kCandidates(".//text()[normalize-space() = '']");
     for (const pugi::xpath_node& match : kCandidates.evaluate_node_set(node)) {
         if (isExposedBlank(match.node()))
             return true;
