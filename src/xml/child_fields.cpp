@@ -12,18 +12,6 @@ namespace q7::xml {
 namespace {
 
 // Element names are short: compared in place, without a library call per name.
-bool sameName(const char* a, const char* b) {
-    while (*a != 0 && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-bool named(const pugi::xml_node& node, const char* name) {
-    return node.type() == pugi::node_element && sameName(node.name(), name);
-}
-
 // Whether name is wanted, whose first byte the caller has compared: the loop stops at the
 // first difference, so it never reads past the end of a shorter name.
 bool isName(const char* name, std::string_view wanted) {
@@ -61,53 +49,7 @@ bool isText(pugi::xml_node_type type) {
     return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
-// Whether the walk has to go below element, whose first child is child: only an element
-// can be a field or hold one, and a child that is no element has no children of its own,
-// so a lone such child (a field's text, the usual case) is passed over.
-bool worthDescending(const pugi::xml_node& child) {
-    return child && (child.type() == pugi::node_element || child.next_sibling());
-}
-
 }  // namespace
-
-void findChildFields(const pugi::xml_node& root, const char* parent,
-                     std::span<const char* const> names, std::span<pugi::xml_node> found) {
-    for (pugi::xml_node& node : found) node = pugi::xml_node();
-    size_t missing = names.size();
-    // A preorder walk that knows the current node's parent and whether it is named parent.
-    pugi::xml_node up = root;
-    bool underParent = named(root, parent);
-    pugi::xml_node cur = root.first_child();
-    while (missing > 0 && cur) {
-        if (cur.type() == pugi::node_element) {
-            const char* name = cur.name();
-            if (underParent) {
-                for (size_t i = 0; i < names.size(); ++i) {
-                    if (name[0] == names[i][0] && sameName(name, names[i]) && !found[i]) {
-                        found[i] = cur;
-                        --missing;
-                        break;
-                    }
-                }
-            }
-            const pugi::xml_node child = cur.first_child();
-            if (worthDescending(child)) {
-                up = cur;
-                underParent = sameName(name, parent);
-                cur = child;
-                continue;
-            }
-        }
-        pugi::xml_node next = cur.next_sibling();
-        while (!next && up != root) {
-            cur = up;
-            up = cur.parent();
-            underParent = named(up, parent);
-            next = cur.next_sibling();
-        }
-        cur = next;
-    }
-}
 
 void readChildFields(const pugi::xml_node& top, std::string_view parent,
                      std::span<const std::string_view> names, FieldReader read, void* context) {
@@ -132,8 +74,9 @@ void readChildFields(const pugi::xml_node& top, std::string_view parent,
         read(context, i, text);
     };
     std::string scratch;
-    // The walk of findChildFields; each node's first child is looked at once, to read a
-    // field's text and to know whether anything below it needs a visit.
+    // A preorder walk that knows the current node's parent and whether it is named parent.
+    // Each node's first child is looked at once, to read a field's text and to know whether
+    // anything below it needs a visit.
     pugi::xml_node up = top;
     bool underParent = named(top, parent);
     pugi::xml_node cur = top.first_child();

@@ -12,17 +12,13 @@
 
 namespace q7::xml {
 
-// found[i] becomes the first element named names[i] below a parent element; null when none.
-// Iterative, so a deeply nested document cannot exhaust the stack.
-void findChildFields(const pugi::xml_node& root, const char* parent,
-                     std::span<const char* const> names, std::span<pugi::xml_node> found);
-
 // Called once for each field found, with its index in names and its NUL-terminated string
 // value (node_text.h), which is valid during the call only.
 using FieldReader = void (*)(void* context, size_t index, const char* text);
 
-// The same fields within the subtree of top (top may be a parent; it is never a field),
-// their texts read in the same walk. A field whose only child is its text, the usual case,
+// The fields within the subtree of top (top may be a parent; it is never a field), their
+// texts read in the walk that finds them; iterative, so a deeply nested document cannot
+// exhaust the stack. A field whose only child is its text, the usual case,
 // is read without a second look at it and without a copy. At most kMostChildFields names
 // are read; the names are distinct and not empty, and so is parent.
 inline constexpr size_t kMostChildFields = 64;

@@ -11,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "util/string_utils.h"
-#include "xml/child_fields.h"
 #include "xml/document_writer.h"
 #include "xml/node_text.h"
 #include "xml/scanned_parse.h"
@@ -287,32 +286,6 @@ bool XMLParser::stringValueForXQueryUTF8(const NativeString& query, std::string&
     if (!stringValueForXQuery(query, value))
         return false;
     return StringUtils::nativeToUTF8(value, out, logger_);
-}
-
-bool XMLParser::childFieldTexts(const char* parent, std::span<const char* const> names,
-                                std::span<NativeString* const> out) {
-    for (NativeString* text : out) text->clear();
-    if (!document_) {
-        say(logger_, kDebug, u"childFieldTexts ... XMLParser not Initialized ...");
-        return false;
-    }
-    const bool ok = guarded(logger_, u"Caught exception in ... childFieldTexts. error:%d", [&] {
-        constexpr size_t kMostFields = 16;
-        pugi::xml_node found[kMostFields];
-        const size_t count = std::min({names.size(), out.size(), kMostFields});
-        q7::xml::findChildFields(*document_, parent, names.first(count),
-                                 std::span<pugi::xml_node>(found, count));
-        std::string scratch;
-        for (size_t i = 0; i < count; ++i) {
-            if (found[i])
-                q7::xml::assignNative(q7::xml::stringValue(found[i], scratch), *out[i]);
-        }
-        return true;
-    });
-    if (!ok) {
-        for (NativeString* text : out) text->clear();
-    }
-    return ok;
 }
 
 XmlNodeList XMLParser::getNodeListForXQuery(const NativeString& query, long* count) {

@@ -62,12 +62,6 @@ class XMLParser {
     bool nodeExistsXQuery(const NativeString& query);
     bool stringValueForXQuery(const NativeString& query, NativeString& out);
     bool stringValueForXQueryUTF8(const NativeString& query, std::string& out);
-    // What stringValueForXQuery("//<parent>/<names[i]>") gives for each i, in one walk of the
-    // document and without a query: out[i] is the text of the first element named names[i],
-    // in document order, whose parent is an element named parent, and is cleared when there
-    // is none. False (outs cleared) when not loaded or on failure.
-    bool childFieldTexts(const char* parent, std::span<const char* const> names,
-                         std::span<NativeString* const> out);
     XmlNodeList getNodeListForXQuery(const NativeString& query, long* count = nullptr);
     XmlElement getNodeAtIndexFromNodeList(const XmlNodeList& list, long index);
     bool getNodeTextAtIndexFromNodeList(const XmlNodeList& list, long index, NativeString& out);
